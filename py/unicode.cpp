@@ -15,7 +15,7 @@ unichar utf8_get_char(const uint8_t *p) {
     } else {
         c = lead & 0x1F;
     }
-    while (utf8_is_cont(*p)) {
+    while (utf8_is_continuation(*p)) {
         c = (c << 6) | (*p++ & 0x3F);
     }
     return c;
@@ -23,7 +23,7 @@ unichar utf8_get_char(const uint8_t *p) {
 
 const uint8_t *utf8_next_char(const uint8_t *p) {
     ++p;
-    while (utf8_is_cont(*p)) {
+    while (utf8_is_continuation(*p)) {
         ++p;
     }
     return p;
@@ -32,7 +32,7 @@ const uint8_t *utf8_next_char(const uint8_t *p) {
 size_t utf8_ptr_to_index(const uint8_t *s, const uint8_t *p) {
     size_t n = 0;
     for (; s < p; ++s) {
-        n += !utf8_is_cont(*s);
+        n += !utf8_is_continuation(*s);
     }
     return n;
 }
@@ -40,7 +40,7 @@ size_t utf8_ptr_to_index(const uint8_t *s, const uint8_t *p) {
 size_t utf8_charlen(const uint8_t *s, size_t len) {
     size_t n = 0;
     for (size_t i = 0; i < len; ++i) {
-        n += !utf8_is_cont(s[i]);
+        n += !utf8_is_continuation(s[i]);
     }
     return n;
 }
@@ -48,7 +48,7 @@ size_t utf8_charlen(const uint8_t *s, size_t len) {
 size_t utf8_prefix_bytes(const uint8_t *s, size_t len, size_t n) {
     size_t i = 0;
     while (i < len) {
-        if (!utf8_is_cont(s[i])) {
+        if (!utf8_is_continuation(s[i])) {
             if (n == 0) {
                 return i;
             }
@@ -59,7 +59,7 @@ size_t utf8_prefix_bytes(const uint8_t *s, size_t len, size_t n) {
     return len;
 }
 
-size_t utf8_encode(unichar c, uint8_t out[4]) {
+size_t utf8_encode(unichar c, byte *out) {
     if (c < 0x80) {
         out[0] = uint8_t(c);
         return 1;
@@ -112,7 +112,7 @@ bool unicode_encoding_check(zv_unicode_encoding_t encoding, const uint8_t *p, si
             return false; // text ends inside a sequence
         }
         for (; need > 0; --need) {
-            if (!utf8_is_cont(*p++)) {
+            if (!utf8_is_continuation(*p++)) {
                 return false;
             }
         }

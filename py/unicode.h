@@ -13,7 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 
-typedef uint32_t unichar;
+// unichar, utf8_get_char, utf8_next_char, utf8_ptr_to_index, utf8_charlen,
+// utf8_encode and utf8_is_continuation are declared there; this file defines
+// them (unicode.cpp) and adds the rest.
+#include "py/misc.h"
 
 // Largest code point the encoder and `chr` accept.
 constexpr unichar ZV_UNICODE_MAX = 0x10FFFF;
@@ -38,33 +41,15 @@ constexpr int unichar_xdigit_value(unichar c) {
 
 // ---- UTF-8 ---------------------------------------------------------------
 
-constexpr bool utf8_is_cont(uint8_t b) { return (b & 0xC0) == 0x80; }
-
 // Length of the sequence that starts with lead byte b, from its leading one
 // bits (1 for ASCII and, defensively, for a stray continuation byte).
 constexpr size_t utf8_seq_len(uint8_t b) {
     return b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
 }
 
-// Decodes the sequence at p: the lead byte's payload bits, then continuation
-// bytes while they are 0x80-0xBF.
-unichar utf8_get_char(const uint8_t *p);
-
-// The start of the next code point after the one at p.
-const uint8_t *utf8_next_char(const uint8_t *p);
-
-// Number of code points that start before p in the text beginning at s.
-size_t utf8_ptr_to_index(const uint8_t *s, const uint8_t *p);
-
-// Number of code points in s[0..len): the bytes that are not continuation bytes.
-size_t utf8_charlen(const uint8_t *s, size_t len);
-
 // Byte length of the first n code points of s[0..len), or len when the text
 // has fewer. Never ends inside a sequence of valid text.
 size_t utf8_prefix_bytes(const uint8_t *s, size_t len, size_t n);
-
-// Encodes c (at most 0x1FFFFF) into out, returning the byte count (1-4).
-size_t utf8_encode(unichar c, uint8_t out[4]);
 
 enum zv_unicode_encoding_t : uint8_t {
     ZV_ENCODING_UTF8,
