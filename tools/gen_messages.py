@@ -130,30 +130,77 @@ def scan_sources(paths):
 
 # ---------------------------------------------------------------- qstrs
 
+_QSTR_ESCAPES = {
+    'lt': '<', 'gt': '>', 'slash': '/', 'space': ' ', 'star': '*', 'dot': '.',
+    'dash': '-', 'percent': '%', 'hash': '#', 'comma': ',', 'colon': ':',
+    'equal': '=', 'paren_open': '(', 'paren_close': ')', 'bracket_open': '[',
+    'bracket_close': ']', 'brace_open': '{', 'brace_close': '}', 'nl': '\n',
+    'plus': '+', 'bang': '!', 'question': '?', 'at': '@', 'caret': '^',
+    'amp': '&', 'pipe': '|', 'tilde': '~', 'semicolon': ';', 'quote': '"',
+    'apos': "'", 'backslash': '\\', 'cr': '\r', 'tab': '\t', 'dollar': '$',
+}
+# Longest names first, so that "paren_open" wins over a shorter prefix.
+_QSTR_ESCAPE_NAMES = sorted(_QSTR_ESCAPES, key=len, reverse=True)
+
+
+def decode_qstr_name(name):
+    """Text of the qstr spelled ZV_QSTR_<name> (escapes as in py/qstr.h)."""
+    out = []
+    prev_literal_underscore = False
+    i = 0
+    while i < len(name):
+        c = name[i]
+        if c == '_' and not prev_literal_underscore:
+            for esc in _QSTR_ESCAPE_NAMES:
+                token = '_' + esc + '_'
+                if name.startswith(token, i):
+                    out.append(_QSTR_ESCAPES[esc])
+                    i += len(token)
+                    break
+            else:
+                out.append('_')
+                prev_literal_underscore = True
+                i += 1
+            continue
+        out.append(c)
+        prev_literal_underscore = (c == '_')
+        i += 1
+    return ''.join(out).encode('utf-8')
+
+
 def parse_qstrs(path):
     """Map qstr text (bytes) -> number, from the generated qstr header.
 
-    Understands lines that carry a ZV_QSTR_ name, its number and its text as a
-    string literal (in any order), and enum lines "ZV_QSTR_x = N" paired with
-    a pool table of literals in qstr order.
+    The header's enum gives each ZV_QSTR_ constant its number (explicit or
+    by position). The text is the string literal on the same line when there
+    is exactly one, otherwise the spelling of the name decoded.
     """
     if not path or not os.path.exists(path):
         return {}
     with open(path, encoding='utf-8', errors='surrogateescape') as f:
         src = f.read()
     result = {}
-    enum_re = re.compile(r'\bZV_QSTR_\w+\s*=\s*(\d+)')
+    entry_re = re.compile(r'^\s*(\w+)\s*(?:=\s*(\d+)\s*)?(?:,|$)')
+    next_value = None
+    in_enum = False
     for line in src.splitlines():
-        m = enum_re.search(line)
-        lits = _LIT_RE.findall(line)
-        if m and len(lits) == 1:
-            result.setdefault(parse_c_string(lits[0][1:-1]), int(m.group(1)))
-    if result:
-        return result
-    # Fallback: QDEF-like rows "(ZV_QSTR_x, number, ..., "text")"
-    row_re = re.compile(r'\(\s*ZV_QSTR_\w+\s*,\s*(\d+)\s*,.*?(' + _LIT + r')\s*\)')
-    for m in row_re.finditer(src):
-        result.setdefault(parse_c_string(m.group(2)[1:-1]), int(m.group(1)))
+        if re.match(r'\s*(typedef\s+)?enum\b', line):
+            in_enum = True
+            next_value = 0
+        m = entry_re.match(line)
+        if m and in_enum:
+            value = int(m.group(2)) if m.group(2) is not None else next_value
+            next_value = value + 1
+            if not m.group(1).startswith('ZV_QSTR_'):
+                continue
+            lits = _LIT_RE.findall(line[m.end():])
+            if len(lits) == 1:
+                text = parse_c_string(lits[0][1:-1])
+            else:
+                text = decode_qstr_name(m.group(1)[len('ZV_QSTR_'):])
+            result.setdefault(text, value)
+        elif in_enum and '}' in line:
+            in_enum = False
     return result
 
 
