@@ -1,0 +1,151 @@
+// Slice objects and slice-bound normalisation.
+#include "py/objslice.h"
+#include "py/objtuple.h"
+#include "py/msg.h"
+#include "py/runtime.h"
+
+zv_obj_t zv_obj_new_slice(zv_obj_t start, zv_obj_t stop, zv_obj_t step) {
+    zv_obj_slice_t *o = zv_obj_malloc(zv_obj_slice_t, &zv_type_slice);
+    o->start = start;
+    o->stop = stop;
+    o->step = step;
+    return ZV_OBJ_FROM_PTR(o);
+}
+
+void zv_obj_slice_get(zv_obj_t self, zv_obj_t *start, zv_obj_t *stop, zv_obj_t *step) {
+    const zv_obj_slice_t *o = static_cast<const zv_obj_slice_t *>(ZV_OBJ_TO_PTR(self));
+    *start = o->start;
+    *stop = o->stop;
+    *step = o->step;
+}
+
+// A slice bound as a 64-bit value, so that adding the length to a negative bound
+// cannot wrap. Bounds that do not fit a machine word raise the int layer's
+// OverflowError; any real sequence length fits one.
+static int64_t slice_bound(zv_obj_t o) {
+    if (zv_obj_is_small_int(o)) {
+        return ZV_OBJ_SMALL_INT_VALUE(o);
+    }
+    return zv_obj_get_int(o);
+}
+
+void zv_obj_slice_indices(zv_obj_t self, zv_int_t length, zv_bound_slice_t *result) {
+    const zv_obj_slice_t *o = static_cast<const zv_obj_slice_t *>(ZV_OBJ_TO_PTR(self));
+    int64_t len = length;
+    int64_t step = 1;
+    if (o->step != ZV_CONST_NONE) {
+        step = slice_bound(o->step);
+        if (step == 0) {
+            zv_raise_msg_varg(&zv_type_ValueError, ZV_MSG("%q step cannot be zero"), ZV_QSTR_slice);
+        }
+    }
+    int64_t start, stop;
+    if (step > 0) {
+        start = 0;
+        stop = len;
+        if (o->start != ZV_CONST_NONE) {
+            start = slice_bound(o->start);
+            if (start < 0) {
+                start += len;
+            }
+            start = start < 0 ? 0 : (start > len ? len : start);
+        }
+        if (o->stop != ZV_CONST_NONE) {
+            stop = slice_bound(o->stop);
+            if (stop < 0) {
+                stop += len;
+            }
+            stop = stop < 0 ? 0 : (stop > len ? len : stop);
+        }
+    } else {
+        start = len - 1;
+        stop = -1;
+        if (o->start != ZV_CONST_NONE) {
+            start = slice_bound(o->start);
+            if (start < 0) {
+                start += len;
+            }
+            start = start < 0 ? -1 : (start >= len ? len - 1 : start);
+        }
+        if (o->stop != ZV_CONST_NONE) {
+            stop = slice_bound(o->stop);
+            if (stop < 0) {
+                stop += len;
+            }
+            stop = stop < 0 ? -1 : (stop >= len ? len - 1 : stop);
+        }
+    }
+    result->start = static_cast<zv_int_t>(start);
+    result->stop = static_cast<zv_int_t>(stop);
+    result->step = static_cast<zv_int_t>(step);
+}
+
+static void slice_print(const zv_print_t *print, zv_obj_t self, zv_print_kind_t kind) {
+    (void)kind;
+    const zv_obj_slice_t *o = static_cast<const zv_obj_slice_t *>(ZV_OBJ_TO_PTR(self));
+    zv_print_str(print, "slice(");
+    zv_obj_print_helper(print, o->start, PRINT_REPR);
+    zv_print_str(print, ", ");
+    zv_obj_print_helper(print, o->stop, PRINT_REPR);
+    zv_print_str(print, ", ");
+    zv_obj_print_helper(print, o->step, PRINT_REPR);
+    zv_print_str(print, ")");
+}
+
+static zv_obj_t slice_make_new(const zv_obj_type_t *type, size_t n_args, size_t n_kw, const zv_obj_t *args) {
+    (void)type;
+    zv_arg_check_num_sig(n_args, n_kw, ZV_OBJ_FUN_MAKE_SIG(1, 3, false));
+    if (n_args == 1) {
+        return zv_obj_new_slice(ZV_CONST_NONE, args[0], ZV_CONST_NONE);
+    }
+    return zv_obj_new_slice(args[0], args[1], n_args == 3 ? args[2] : ZV_CONST_NONE);
+}
+
+static void slice_attr(zv_obj_t self, qstr attr, zv_obj_t *dest) {
+    if (dest[0] != ZV_WORD_NULL) {
+        // Slices are immutable: store and delete fail.
+        return;
+    }
+    const zv_obj_slice_t *o = static_cast<const zv_obj_slice_t *>(ZV_OBJ_TO_PTR(self));
+    if (attr == ZV_QSTR_start) {
+        dest[0] = o->start;
+    } else if (attr == ZV_QSTR_stop) {
+        dest[0] = o->stop;
+    } else if (attr == ZV_QSTR_step) {
+        dest[0] = o->step;
+    } else {
+        // Not one of ours: continue in the locals dictionary.
+        dest[1] = ZV_WORD_SENTINEL;
+    }
+}
+
+static zv_obj_t slice_indices(zv_obj_t self, zv_obj_t length) {
+    zv_int_t len = zv_obj_get_int(length);
+    if (len < 0) {
+        zv_raise_msg_varg(&zv_type_ValueError, ZV_MSG("%q must be >= %d"), ZV_QSTR_length, 0);
+    }
+    zv_bound_slice_t bound;
+    zv_obj_slice_indices(self, len, &bound);
+    zv_obj_t items[3] = {
+        ZV_OBJ_NEW_SMALL_INT(bound.start),
+        ZV_OBJ_NEW_SMALL_INT(bound.stop),
+        ZV_OBJ_NEW_SMALL_INT(bound.step),
+    };
+    return zv_obj_new_tuple(3, items);
+}
+static ZV_DEFINE_CONST_FUN_OBJ_2(slice_indices_obj, slice_indices);
+
+static const zv_rom_map_elem_t slice_locals_dict_table[] = {
+    { ZV_ROM_QSTR(ZV_QSTR_indices), ZV_ROM_PTR(&slice_indices_obj) },
+};
+static ZV_DEFINE_CONST_DICT(slice_locals_dict, slice_locals_dict_table);
+
+ZV_DEFINE_CONST_OBJ_TYPE(
+    zv_type_slice,
+    ZV_QSTR_slice,
+    ZV_TYPE_FLAG_NONE,
+    make_new, slice_make_new,
+    print, slice_print,
+    attr, slice_attr,
+    locals_dict, &slice_locals_dict
+    );
