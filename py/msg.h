@@ -19,7 +19,7 @@
 // byte, then the bit stream. Declared as a distinct type so that a plain byte
 // buffer is never mistaken for a message.
 struct compressed_string_t {
-    uint8_t byte;
+    uint8_t value;
 };
 static_assert(sizeof(compressed_string_t) == 1, "records are byte arrays");
 

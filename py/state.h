@@ -15,6 +15,7 @@
 
 #include "py/obj.h"
 #include "py/nlr.h"
+#include "py/objexcept.h"
 #include "py/qstr.h"
 
 // One heap area.
@@ -67,9 +68,13 @@ typedef struct _zv_state_vm_t {
     const qstr_pool_t *last_pool;
     struct _m_tracked_node_t *m_tracked_head;
 
-    // Preallocated exceptions (emergency exception and traceback storage,
-    // KeyboardInterrupt and reload instances) belong to the exceptions area and
-    // are declared by it here.
+    // Preallocated exceptions: storage used when an exception or its
+    // traceback cannot be allocated, and the instances raised for Ctrl-C and
+    // auto-reload (set up by zv_obj_exception_initialize0 at start-up).
+    zv_obj_exception_t zv_emergency_exception_obj;
+    zv_obj_traceback_t zv_emergency_traceback_obj;
+    zv_obj_exception_t zv_kbd_exception;
+    zv_obj_exception_t zv_reload_exception;
 
     zv_obj_dict_t zv_loaded_modules_dict;
     zv_obj_dict_t dict_main;
