@@ -1,0 +1,15 @@
+// The board's serial console on the host: this terminal (raw mode, restored
+// on exit) or a pseudo-terminal. Received bytes go to the firmware's receive
+// handler in interrupt context and then to a queue read by
+// port_console_read_byte_timeout. CTRL-] on the terminal leaves the
+// simulator; SIGUSR1 presses the reset button (the process starts again
+// with reset cause "PIN").
+#pragma once
+
+namespace sim {
+
+// Board mode: take over this terminal, or make a pseudo-terminal and print
+// its path (pty = true). Also starts the signal thread.
+void console_start(bool pty);
+
+}  // namespace sim

@@ -1,0 +1,3 @@
+// Interrupt locking (see kernel.h).
+#pragma once
+#include <zephyr/kernel.h>

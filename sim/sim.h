@@ -1,0 +1,63 @@
+// Simulator services that are not part of the RTOS interface: the simulated
+// RAM region, the firmware's main thread, the interrupt dispatcher, the log
+// record and host I/O. Used by sim/ itself, the process entry and unit
+// tests; firmware code never includes this header.
+//
+// Simulated RAM: one mapping at a fixed address below 4 GiB (so every
+// pointer into it fits a 32-bit object word), laid out as
+//   guard | main thread stack | guard | board RAM (supervisor allocator) |
+//   guard | C library heap
+// Pages are reserved, not committed, until touched.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace sim {
+
+constexpr uintptr_t kRamBase = 0x48000000u;
+constexpr size_t kRamReserve = size_t(512) << 20;
+
+struct RamLayout {
+    uintptr_t stack_lo, stack_hi;        // main thread stack
+    uintptr_t board_lo, board_hi;        // free RAM handed to port_heap_init
+    uintptr_t libc_lo, libc_hi;          // C library heap arena
+};
+
+// Maps the region (once; thread-safe); exits the process with a message if
+// the fixed address is not available. Sizes come from TW_STACK_SIZE and
+// TW_RAM_SIZE (bytes, k/m suffixes allowed) read at the first call.
+const RamLayout &ram();
+bool in_ram(const void *p);
+
+// Runs `fn` on a new thread whose stack is the main thread stack in
+// simulated RAM, registered as the RTOS main thread; waits and returns its
+// result. Only one such thread at a time.
+int run_on_main_thread(const std::function<int()> &fn);
+
+// Runs `fn` now in interrupt context: with the interrupt lock held and
+// k_is_in_isr() true. Used by the simulated devices (console receive).
+void run_isr(const std::function<void()> &fn);
+
+// The log record: every printk line is appended (up to a cap).
+std::string log_take();
+void log_write(const char *s, size_t n);
+
+// Parses "123", "16k", "2m" (also "K"/"M"); false on junk or overflow.
+bool parse_size(const char *text, size_t *out);
+
+// Arguments of this process, for a reboot that starts it again.
+void set_process_args(int argc, char **argv);
+
+// Starts this process again from the top (a board reset) with the given
+// reset cause name; with TW_REBOOT=exit ends it with status 0xB0 instead.
+[[noreturn]] void restart_process(const char *cause);
+
+// Called before the process image is replaced or ends (restores the
+// terminal, flushes the log).
+void add_exit_hook(void (*hook)());
+void run_exit_hooks();
+
+}  // namespace sim
