@@ -42,10 +42,6 @@ static inline const byte *str_data_len(zv_obj_t o, size_t *len) {
     return str_obj(o)->data;
 }
 
-static inline bool type_is_bytes_like(const zv_obj_type_t *t) {
-    return t == &zv_type_bytes || t == &zv_type_bytearray;
-}
-
 // A str value: qstr word or object whose type is str (or a subclass of it).
 static bool is_str_value(zv_obj_t o) {
     return zv_obj_is_qstr(o) || (zv_obj_is_str_or_bytes(o) && zv_obj_get_type(o) != &zv_type_bytes);
@@ -996,8 +992,6 @@ ZV_DEFINE_CONST_FUN_OBJ_2(str_rpartition_obj, str_rpartition);
 
 static zv_obj_t str_join(zv_obj_t self, zv_obj_t iterable) {
     const zv_obj_type_t *kind = self_kind(self);
-    size_t sep_len;
-    const byte *sep = self_data(self, &sep_len);
     size_t n;
     zv_obj_t *items;
     if (!zv_obj_is_type(iterable, &zv_type_list) && !zv_obj_is_type(iterable, &zv_type_tuple)) {
@@ -1011,6 +1005,9 @@ static zv_obj_t str_join(zv_obj_t self, zv_obj_t iterable) {
         iterable = list;
     }
     zv_obj_get_array(iterable, &n, &items);
+    // Read after the iteration: Python code run by it may resize a bytearray self.
+    size_t sep_len;
+    const byte *sep = self_data(self, &sep_len);
     // First pass: check the kinds and size the result.
     size_t total = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -1694,10 +1691,20 @@ static void zv_obj_str_format_helper(const zv_print_t *print, vstr_t *vstr, cons
     }
 }
 
+// The template of a formatting operation. A bytearray template is copied
+// first: printing an argument runs Python code that could resize it.
+static const byte *template_data(zv_obj_t pattern, const zv_obj_type_t *kind, size_t *len) {
+    const byte *data = self_data(pattern, len);
+    if (kind == &zv_type_bytearray) {
+        data = str_obj(zv_obj_new_str_copy(&zv_type_bytes, data, *len))->data;
+    }
+    return data;
+}
+
 zv_obj_t zv_obj_str_format(size_t n_args, const zv_obj_t *args, zv_map_t *kwargs) {
     const zv_obj_type_t *kind = self_kind(args[0]);
     size_t len;
-    const byte *str = self_data(args[0], &len);
+    const byte *str = template_data(args[0], kind, &len);
     int arg_i = 0;
     vstr_t vstr;
     zv_print_t print;
@@ -1735,7 +1742,7 @@ zv_obj_t zv_str_modulo_format(zv_obj_t pattern, zv_obj_t rhs) {
     const zv_obj_type_t *kind = self_kind(pattern);
     bool is_bytes = kind != &zv_type_str;
     size_t plen;
-    const byte *str = self_data(pattern, &plen);
+    const byte *str = template_data(pattern, kind, &plen);
     const byte *top = str + plen;
 
     size_t n_args = 1;
