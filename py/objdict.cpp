@@ -83,9 +83,12 @@ zv_obj_t zv_obj_dict_store(zv_obj_t self, zv_obj_t key, zv_obj_t value) {
 zv_obj_t zv_obj_dict_delete(zv_obj_t self, zv_obj_t key) {
     zv_obj_dict_t *d = dict_ptr(self);
     dict_check_mutable(d);
-    if (zv_map_lookup(&d->map, key, ZV_MAP_LOOKUP_REMOVE_IF_FOUND) == nullptr) {
+    zv_map_elem_t *e = zv_map_lookup(&d->map, key, ZV_MAP_LOOKUP_REMOVE_IF_FOUND);
+    if (e == nullptr) {
         zv_raise_type_arg(&zv_type_KeyError, key);
     }
+    // The removed slot still holds the value; drop it so it can be collected.
+    e->value = ZV_WORD_NULL;
     return self;
 }
 

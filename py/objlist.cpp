@@ -363,15 +363,10 @@ static zv_obj_t list_unary_op(zv_unary_op_t op, zv_obj_t self) {
 
 // Comparison of two lists. Both lengths and arrays are re-read after every
 // callback; the pair that decides an ordering is held in locals so it stays
-// valid even if a callback shrinks a list.
+// valid even if a callback shrinks a list. The deciding pair is compared with
+// the operator as written (see zv_seq_cmp_objs).
 static bool list_cmp(zv_uint_t op, zv_obj_t lhs, zv_obj_t rhs) {
     zv_cstack_check();
-    if (op == ZV_BINARY_OP_LESS || op == ZV_BINARY_OP_LESS_EQUAL) {
-        zv_obj_t t = lhs;
-        lhs = rhs;
-        rhs = t;
-        op = op == ZV_BINARY_OP_LESS ? ZV_BINARY_OP_MORE : ZV_BINARY_OP_MORE_EQUAL;
-    }
     zv_obj_list_t *a = list_ptr(lhs), *b = list_ptr(rhs);
     if (op == ZV_BINARY_OP_EQUAL && a->len != b->len) {
         return false;
@@ -388,6 +383,10 @@ static bool list_cmp(zv_uint_t op, zv_obj_t lhs, zv_obj_t rhs) {
     switch (op) {
         case ZV_BINARY_OP_EQUAL:
             return a->len == b->len;
+        case ZV_BINARY_OP_LESS:
+            return a->len < b->len;
+        case ZV_BINARY_OP_LESS_EQUAL:
+            return a->len <= b->len;
         case ZV_BINARY_OP_MORE:
             return a->len > b->len;
         default:

@@ -113,14 +113,26 @@ static zv_obj_t range_subscr(zv_obj_t self, zv_obj_t index, zv_obj_t value) {
     zv_obj_range_t *o = range_ptr(self);
     int64_t len = zv_range_length(o->start, o->stop, o->step);
     if (zv_obj_is_type(index, &zv_type_slice)) {
-        zv_bound_slice_t b;
-        zv_obj_slice_indices(index, static_cast<zv_int_t>(len > INT32_MAX ? INT32_MAX : len), &b);
-        return range_new(clamp_word(o->start + static_cast<int64_t>(o->step) * b.start),
-                         clamp_word(o->start + static_cast<int64_t>(o->step) * b.stop),
-                         clamp_word(static_cast<int64_t>(o->step) * b.step));
+        int64_t b[3];
+        zv_obj_slice_indices_wide(index, len, b);
+        return range_new(clamp_word(o->start + o->step * b[0]),
+                         clamp_word(o->start + o->step * b[1]),
+                         clamp_word(o->step * b[2]));
     }
-    size_t i = zv_get_index(&zv_type_range, static_cast<size_t>(len), index, false);
-    return zv_obj_new_int(static_cast<zv_int_t>(o->start + static_cast<int64_t>(o->step) * static_cast<int64_t>(i)));
+    // The length may exceed the machine word, so normalise in 64 bits.
+    int64_t i;
+    if (zv_obj_is_small_int(index)) {
+        i = ZV_OBJ_SMALL_INT_VALUE(index);
+        if (i < 0) {
+            i += len;
+        }
+        if (i < 0 || i >= len) {
+            zv_raise_msg_varg(&zv_type_IndexError, ZV_MSG("%q out of range"), ZV_QSTR_index);
+        }
+    } else {
+        i = static_cast<int64_t>(zv_get_index(&zv_type_range, static_cast<size_t>(len), index, false));
+    }
+    return zv_obj_new_int(static_cast<zv_int_t>(o->start + o->step * i));
 }
 
 static void range_attr(zv_obj_t self, qstr attr, zv_obj_t *dest) {

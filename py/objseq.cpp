@@ -57,18 +57,19 @@ void zv_seq_multiply(const void *items, size_t item_sz, size_t len, size_t times
     }
 }
 
-// Ordering codes are reduced to MORE / MORE_EQUAL with the operands swapped for
-// LESS / LESS_EQUAL. Returns false when op was swapped.
-static bool seq_normalise_op(zv_uint_t *op) {
-    if (*op == ZV_BINARY_OP_LESS) {
-        *op = ZV_BINARY_OP_MORE;
-        return false;
+// Result of an ordering `op` between two sequences of which one is a prefix of
+// the other (or both are equal): the longer is greater.
+static bool seq_cmp_lengths(zv_uint_t op, size_t len1, size_t len2) {
+    switch (op) {
+        case ZV_BINARY_OP_LESS:
+            return len1 < len2;
+        case ZV_BINARY_OP_LESS_EQUAL:
+            return len1 <= len2;
+        case ZV_BINARY_OP_MORE:
+            return len1 > len2;
+        default:
+            return len1 >= len2;
     }
-    if (*op == ZV_BINARY_OP_LESS_EQUAL) {
-        *op = ZV_BINARY_OP_MORE_EQUAL;
-        return false;
-    }
-    return true;
 }
 
 bool zv_seq_cmp_bytes(zv_uint_t op, const uint8_t *data1, size_t len1, const uint8_t *data2, size_t len2) {
@@ -76,23 +77,12 @@ bool zv_seq_cmp_bytes(zv_uint_t op, const uint8_t *data1, size_t len1, const uin
         bool eq = len1 == len2 && memcmp(data1, data2, len1) == 0;
         return op == ZV_BINARY_OP_EQUAL ? eq : !eq;
     }
-    if (!seq_normalise_op(&op)) {
-        const uint8_t *td = data1;
-        data1 = data2;
-        data2 = td;
-        size_t tl = len1;
-        len1 = len2;
-        len2 = tl;
-    }
     size_t n = len1 < len2 ? len1 : len2;
     int c = memcmp(data1, data2, n);
     if (c != 0) {
-        return c > 0;
+        return (op == ZV_BINARY_OP_LESS || op == ZV_BINARY_OP_LESS_EQUAL) ? c < 0 : c > 0;
     }
-    if (len1 != len2) {
-        return len1 > len2;
-    }
-    return op == ZV_BINARY_OP_MORE_EQUAL;
+    return seq_cmp_lengths(op, len1, len2);
 }
 
 bool zv_seq_cmp_objs(zv_uint_t op, const zv_obj_t *items1, size_t len1, const zv_obj_t *items2, size_t len2) {
@@ -104,25 +94,16 @@ bool zv_seq_cmp_objs(zv_uint_t op, const zv_obj_t *items1, size_t len1, const zv
         }
         return op == ZV_BINARY_OP_EQUAL ? eq : !eq;
     }
-    if (!seq_normalise_op(&op)) {
-        const zv_obj_t *ti = items1;
-        items1 = items2;
-        items2 = ti;
-        size_t tl = len1;
-        len1 = len2;
-        len2 = tl;
-    }
     size_t n = len1 < len2 ? len1 : len2;
     for (size_t i = 0; i < n; ++i) {
         if (!zv_obj_equal(items1[i], items2[i])) {
-            // The first unequal pair decides, through the items' own ordering.
+            // The first unequal pair decides, through the items' own ordering with
+            // the operator as written: an item type that defines only `<` still
+            // orders sequences of it with `<`.
             return zv_obj_is_true(zv_binary_op(static_cast<zv_binary_op_t>(op), items1[i], items2[i]));
         }
     }
-    if (len1 != len2) {
-        return len1 > len2;
-    }
-    return op == ZV_BINARY_OP_MORE_EQUAL;
+    return seq_cmp_lengths(op, len1, len2);
 }
 
 zv_obj_t zv_seq_index_obj(const zv_obj_t *items, size_t len, size_t n_args, const zv_obj_t *args) {

@@ -29,7 +29,7 @@ static int64_t slice_bound(zv_obj_t o) {
     return zv_obj_get_int(o);
 }
 
-void zv_obj_slice_indices(zv_obj_t self, zv_int_t length, zv_bound_slice_t *result) {
+void zv_obj_slice_indices_wide(zv_obj_t self, int64_t length, int64_t result[3]) {
     const zv_obj_slice_t *o = static_cast<const zv_obj_slice_t *>(ZV_OBJ_TO_PTR(self));
     int64_t len = length;
     int64_t step = 1;
@@ -75,9 +75,19 @@ void zv_obj_slice_indices(zv_obj_t self, zv_int_t length, zv_bound_slice_t *resu
             stop = stop < 0 ? -1 : (stop >= len ? len - 1 : stop);
         }
     }
-    result->start = static_cast<zv_int_t>(start);
-    result->stop = static_cast<zv_int_t>(stop);
-    result->step = static_cast<zv_int_t>(step);
+    result[0] = start;
+    result[1] = stop;
+    result[2] = step;
+}
+
+void zv_obj_slice_indices(zv_obj_t self, zv_int_t length, zv_bound_slice_t *result) {
+    int64_t r[3];
+    zv_obj_slice_indices_wide(self, length, r);
+    // Each value lies within -1 .. length, or is the step, which came from a
+    // machine word.
+    result->start = static_cast<zv_int_t>(r[0]);
+    result->stop = static_cast<zv_int_t>(r[1]);
+    result->step = static_cast<zv_int_t>(r[2]);
 }
 
 static void slice_print(const zv_print_t *print, zv_obj_t self, zv_print_kind_t kind) {

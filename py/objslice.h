@@ -32,3 +32,6 @@ void zv_obj_slice_get(zv_obj_t self, zv_obj_t *start, zv_obj_t *stop, zv_obj_t *
 // Normalises the slice against `length` (see the invariants above). Raises ValueError
 // for a zero step and TypeError for bounds that are not integers.
 void zv_obj_slice_indices(zv_obj_t self, zv_int_t length, zv_bound_slice_t *result);
+// The same for lengths beyond the machine word (ranges have up to 2^32 - 1 items):
+// result holds start, stop and step.
+void zv_obj_slice_indices_wide(zv_obj_t self, int64_t length, int64_t result[3]);
