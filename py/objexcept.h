@@ -137,3 +137,20 @@ void zv_obj_print_exception(const zv_print_t *print, zv_obj_t exc);
 // bytes) receives an expanded sentence.
 #define ZV_ERRNO_TEXT_BUF_SIZE (32)
 const char *zv_common_errno_to_str(zv_obj_t errno_val, char *buf, size_t len);
+
+// ---- Warnings filter -------------------------------------------------------------
+
+// The current action of the warnings filter (ZV_STATE_THREAD(warnings_action)).
+// Only DEFAULT to ALWAYS are ever set.
+typedef enum {
+    WARNINGS_DEFAULT = 0,
+    WARNINGS_ERROR = 1,
+    WARNINGS_IGNORE = 2,
+    WARNINGS_ALWAYS = 3,
+    WARNINGS_MODULE = 4,
+    WARNINGS_ONCE = 5,
+} warnings_action_t;
+
+// The traceback and warnings modules (registered in the built-in module table).
+extern const zv_obj_module_t zv_module_traceback;
+extern const zv_obj_module_t zv_module_warnings;
