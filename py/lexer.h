@@ -149,7 +149,17 @@ typedef struct _zv_lexer_t {
     vstr_t inject_chrs;      // injected f-string arguments, then the saved look-ahead
     size_t inject_chrs_idx;  // 0: nothing is being injected
     vstr_t fstring_args;
+
+    // Which look-ahead characters (bit 0 chr0, 1 chr1, 2 chr2) were made up
+    // by f-string rewriting: leaving them does not move line/column, so line
+    // numbers after an f-string whose fields span lines stay right.
+    uint8_t inject_synthetic;
 } zv_lexer_t;
+
+// Indentation stack: initial entries and growth step; token text buffer size.
+#define ZV_LEXER_INDENT_LEVEL_INIT (10)
+#define ZV_LEXER_INDENT_LEVEL_GROW (8)
+#define ZV_LEXER_VSTR_INIT (32)
 
 zv_lexer_t *zv_lexer_new(qstr src_name, zv_reader_t reader);
 zv_lexer_t *zv_lexer_new_from_str_len(qstr src_name, const char *str, size_t len, size_t free_len);

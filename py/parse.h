@@ -45,6 +45,12 @@ static_assert(RULE_number_of == 176, "rule numbering is shared with the compiler
 
 typedef uintptr_t zv_parse_node_t;
 
+// String literals up to this many bytes are always interned.
+#define ZV_PARSE_SHORT_STRING_MAX (10)
+// Operator tokens of shift, arith and term map to binary operations by
+// subtracting this from the token kind (<< -> shift left, + -> add, ...).
+#define ZV_PARSE_TOKEN_TO_BINARY_OP (36)
+
 // Leaf kinds (the low four bits; a small integer only needs bit 0).
 #define ZV_PARSE_NODE_NULL (0)
 #define ZV_PARSE_NODE_SMALL_INT (0x1)
