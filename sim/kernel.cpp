@@ -674,3 +674,11 @@ int k_poll_signal_wait(struct k_poll_signal *sig, k_timeout_t timeout) {
     }
     return kwait(lk, deadline, [&] { return sig->signaled != 0; }) ? 0 : -EAGAIN;
 }
+
+// Sanitizer defaults for every simulator-linked program: stack locals must
+// stay on the real (simulated-RAM) stack for the collector's stack scan, and
+// the firmware's memory is not C library memory, so leak reports say
+// nothing useful.
+extern "C" const char *__asan_default_options() {
+    return "detect_stack_use_after_return=0:detect_leaks=0";
+}
