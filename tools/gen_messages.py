@@ -38,6 +38,7 @@ MIN_WORD_LEN = 2
 MAX_WORD_LEN = 11
 MAX_TEXT_LEN = 255
 QSTR_SYMBOL = 1
+symbol_use_counts = (0, 0)
 
 # class -> table
 CLASS_MAP = [0, 1, 1, 2, 2, 2, 1]
@@ -499,6 +500,11 @@ def build(texts, qstrs):
 
     words_blob = b''.join(words)
     tables = (CLASS_MAP, lengths_tabs, values, offsets, words_blob, wlencount)
+    global symbol_use_counts
+    symbol_use_counts = (
+        sum(1 for st in streams for s in st if s[0] == QSTR_SYMBOL),
+        sum(1 for st in streams for s in st if WORD_BASE <= s[0] < WORD_BASE + MAX_WORDS),
+    )
     for text, rec in zip(texts, records):
         try:
             back = decode(rec, tables, qstr_text)
@@ -548,6 +554,9 @@ def emit(texts, tables, records):
     L.append('namespace zv_msg_catalogue {')
     L.append('')
     L.append('inline constexpr unsigned count = %du;' % n)
+    L.append('// Symbols in all records that are qstr references / dictionary words.')
+    L.append('inline constexpr unsigned qstr_references = %du;' % symbol_use_counts[0])
+    L.append('inline constexpr unsigned word_references = %du;' % symbol_use_counts[1])
     L.append('')
     L.append('// Every record, back to back; a record starts with its expanded length.')
     L.append('inline constexpr compressed_string_t pool[] = {')
@@ -572,6 +581,8 @@ def emit(texts, tables, records):
     L.append('inline constexpr uint16_t offsets[] = {')
     offs_rows = []
     src_offs = offs if offs else [0]
+    if len(pool) > 0xFFFF:
+        raise ValueError('record pool exceeds 64 KiB')
     for i in range(0, len(src_offs), 12):
         offs_rows.append('    ' + ', '.join('%d' % o for o in src_offs[i:i + 12]) + ',')
     L.extend(offs_rows)
@@ -611,9 +622,9 @@ def main(argv=None):
         texts = scan_sources(args.sources)
         qstrs = parse_qstrs(args.qstrs)
         tables, records = build(texts, qstrs)
+        content = emit(texts, tables, records)
     except ValueError as e:
         sys.exit('gen_messages: %s' % e)
-    content = emit(texts, tables, records)
     try:
         with open(args.out, encoding='utf-8') as f:
             if f.read() == content:
