@@ -1,0 +1,38 @@
+# str methods: search, split, strip, replace, join, case and classes.
+def check(f):
+    try:
+        print(repr(f()))
+    except Exception as e:
+        print(type(e).__name__, e)
+
+s = 'héllo wörld héllo'
+print(s.find('llo'), s.rfind('llo'), s.find('x'), s.find(''), s.rfind(''), s.find('é', 2), s.find('l', 3, 4))
+print(s.index('w'), s.rindex('h'), s.find('o', -5), s.find('h', -100, 100), s.count('l'), s.count(''), 'aaaa'.count('aa'))
+print('abc'.find('c', 1, 2), 'abc'.find('', 5), 'abc'.count('', 1), 'ééé'.count('é', 1))
+check(lambda: s.index('zz'))
+check(lambda: s.rindex('zz'))
+check(lambda: 'abc'.find(b'a'))
+print('abc'.startswith('ab'), 'abc'.startswith('b', 1), 'abc'.endswith('bc'), 'abc'.endswith('b', 0, 2))
+print('abc'.startswith(('x', 'a')), 'abc'.endswith(('x', 'y')), 'héllo'.startswith('l', 2), ''.startswith(''))
+print('a,b,,c'.split(','), '  a  b '.split(), 'a b c'.split(None, 1), 'a  b  c  '.split(None, 1))
+print(''.split(), ''.split(','), 'abc'.split('abc'), 'a--b--c'.split('--', 1), 'a b'.split(maxsplit=0))
+print('a,b,c'.rsplit(',', 1), 'a,b,c'.rsplit(','), 'a,b,c'.rsplit(',', 0), ',a,'.rsplit(',', 5), 'a b'.rsplit())
+check(lambda: 'a b c'.rsplit(None, 1))
+check(lambda: 'abc'.split(''))
+check(lambda: 'abc'.rsplit('', 1))
+print('a\nb\r\nc\rd\n'.splitlines(), 'a\n\nb'.splitlines(True), ''.splitlines(), 'x'.splitlines(keepends=True))
+print('a=b=c'.partition('='), 'abc'.partition('='), 'a=b=c'.rpartition('='), 'abc'.rpartition('='))
+check(lambda: 'abc'.partition(''))
+print(repr('  x y  '.strip()), repr('\t\n x \x0b\x0c'.lstrip()), repr('xx'.rstrip('x')), repr('abcba'.strip('ab')))
+print(repr('éaé'.strip('é')), repr('éa'.strip('è')), repr('€a€'.rstrip('€')), repr(''.strip()))
+print(''.replace('', 'x'), 'ab'.replace('', '-'), 'ab'.replace('', '-', 2), 'aaa'.replace('a', 'bb'), 'aaa'.replace('a', '', 2))
+print('abc'.replace('x', 'y'), 'abc'.replace('abcd', ''), 'héllo'.replace('é', 'e'), 'éé'.replace('', '.'), 'abc'.replace('b', 'B', 0))
+print(','.join(['a', 'b', 'c']), ''.join(()), '-'.join('xyz'), 'é'.join(['1', '2']), ', '.join(x for x in ['p', 'q']))
+check(lambda: ','.join(['a', 1]))
+check(lambda: ','.join([b'a']))
+print(repr('abc'.center(6)), repr('abc'.center(2)), repr('é'.center(3)), repr('ab'.center(4)), repr('ab'.center(5)))
+print('Hello É'.lower(), 'Hello é'.upper(), 'abc'.isalpha(), 'é'.isalpha(), ''.isalpha(), '123'.isdigit(), ' \t'.isspace())
+print('ABC1'.isupper(), 'abc1'.islower(), '123'.isupper(), 'aB'.islower(), ''.isspace(), 'a1'.isdigit())
+print('héllo'.encode(), 'ab'.encode('ascii'), 'x'.encode(encoding='utf-8'))
+check(lambda: 'é'.encode('ascii'))
+check(lambda: 'x'.encode('cp1252'))

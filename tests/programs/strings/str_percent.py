@@ -1,0 +1,33 @@
+# %-formatting of str and bytes templates.
+def check(f):
+    try:
+        print(repr(f()))
+    except Exception as e:
+        print(type(e).__name__, e)
+
+print('%5.2f|%-3d|%x' % (3.14159, 7, 255))
+print('%d %i %u %5d %-5d| %05d %+d % d' % (1, 2, 3, -42, -42, -42, 7, 7))
+print('%o %#o %x %#x %X %#X %e %E %g %G %f %F' % (8, 8, 255, 255, 255, 255, 1.5, 1.5, 0.00001, 1e20, 2.5, 2.5))
+print('%s %r %s %r' % ('a', 'a', 1, [1, 'b']), '%c%c' % ('x', 65), '%c' % 233, '%%' % (), '%5s|%-5s|' % ('ab', 'cd'))
+print('%.2s|%.1s|%5.1s|%.0s|' % ('abc', 'é€', 'xyz', 'q'), '%*d|%-*d|%.*f' % (4, 1, 3, 2, 2, 3.14159))
+print('%(a)s-%(b)d' % {'a': 'x', 'b': 5}, '%s' % {'k': 1}, '%(a)s %(a)r' % {'a': 'q'}, '%s' % (('t',),))
+print('%d' % 3.9, '%d' % -3.9, '%i' % True, '%s' % b'ab', '%s' % None, '%.3d' % 5, '%x' % -255)
+print(b'%s|%d|%c|%c' % (b'ab', 5, b'z', 66), b'%r' % b'q', b'%5s|' % b'ab', b'%%' % ())
+print(b'%s' % 'txt')
+check(lambda: '%d %d' % (1,))
+check(lambda: '%d' % (1, 2))
+check(lambda: '%' % ())
+check(lambda: '%5' % (1,))
+check(lambda: '%(a' % {'a': 1})
+check(lambda: '%(a)s' % (1,))
+check(lambda: '%(b)s' % {'a': 1})
+check(lambda: '%y' % 1)
+check(lambda: 'ab %é' % 1)
+check(lambda: '%c' % 'ab')
+check(lambda: '%c' % 1.5)
+check(lambda: '%c' % 0x110000)
+check(lambda: '%c' % -1)
+check(lambda: b'%c' % 256)
+check(lambda: '%d' % 'x')
+check(lambda: '%*d' % (1,))
+check(lambda: '%s %s' % [1, 2])
