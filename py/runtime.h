@@ -50,6 +50,10 @@ void zv_sched_reload_exception(void);
 void zv_event_handle_nowait(void);
 void zv_event_wait_indefinite(void);
 void zv_event_wait_ms(zv_uint_t timeout_ms);
+// Interrupt masking around the pending word, and the wake-up of a sleeping wait.
+zv_uint_t zv_irq_disable(void);
+void zv_irq_restore(zv_uint_t state);
+void zv_event_signal_interrupt(void);
 
 // The supervisor's background-callback queue; absent in builds without one.
 ZV_WEAK void background_callback_run_all(void);
@@ -153,6 +157,9 @@ zv_obj_t zv_arg_validate_type_or_none(zv_obj_t obj, const zv_obj_type_t *type, q
 zv_int_t zv_arg_validate_type_int(zv_obj_t obj, qstr arg_name);
 ZV_NORETURN void zv_arg_error_invalid(qstr arg_name);
 ZV_NORETURN void zv_arg_error_unimpl_kw(void);
+
+// The __getitem__ iterator, built in iter_buf (method and self in method_and_self).
+zv_obj_t zv_obj_new_getitem_iter(zv_obj_t *method_and_self, zv_obj_iter_buf_t *iter_buf);
 
 // ---- Iteration and unpacking -----------------------------------------------
 
