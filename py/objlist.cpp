@@ -22,21 +22,21 @@ static void list_set_alloc(zv_obj_list_t *o, size_t new_alloc) {
         o->items = m_renew(zv_obj_t, o->items, o->alloc, new_alloc);
     }
     o->alloc = new_alloc;
-    memset(o->items + o->len, 0, (new_alloc - o->len) * sizeof(zv_obj_t));
+    zv_words_clear(o->items + o->len, (new_alloc - o->len));
 }
 
 static void list_init(zv_obj_list_t *o, size_t n) {
     o->alloc = n < 4 ? 4 : n;
     o->len = n;
     o->items = m_new(zv_obj_t, o->alloc);
-    memset(o->items, 0, o->alloc * sizeof(zv_obj_t));
+    zv_words_clear(o->items, o->alloc);
 }
 
 zv_obj_t zv_obj_new_list(size_t n, const zv_obj_t *items) {
     zv_obj_list_t *o = zv_obj_malloc(zv_obj_list_t, &zv_type_list);
     list_init(o, n);
     if (items != nullptr) {
-        memcpy(o->items, items, n * sizeof(zv_obj_t));
+        zv_words_copy(o->items, items, n);
     }
     return ZV_OBJ_FROM_PTR(o);
 }
@@ -50,7 +50,7 @@ void zv_obj_list_get(zv_obj_t self, size_t *len, zv_obj_t **items) {
 void zv_obj_list_set_len(zv_obj_t self, size_t len) {
     zv_obj_list_t *o = list_ptr(self);
     zv_assert(len <= o->len);
-    memset(o->items + len, 0, (o->len - len) * sizeof(zv_obj_t));
+    zv_words_clear(o->items + len, (o->len - len));
     o->len = len;
 }
 
@@ -79,7 +79,7 @@ zv_obj_t zv_obj_list_extend(zv_obj_t self, zv_obj_t other) {
         }
         // Read the source array only after the growth: for l.extend(l) the source
         // is this list, whose array the growth may have moved.
-        memmove(o->items + o->len, p->items, n * sizeof(zv_obj_t));
+        zv_words_move(o->items + o->len, p->items, n);
         o->len += n;
     } else {
         zv_obj_iter_buf_t iter_buf;
@@ -105,7 +105,7 @@ zv_obj_t zv_obj_list_insert(zv_obj_t self, zv_obj_t index, zv_obj_t item) {
         i = len;
     }
     zv_obj_list_append(self, ZV_WORD_NULL);
-    memmove(o->items + i + 1, o->items + i, static_cast<size_t>(len - i) * sizeof(zv_obj_t));
+    zv_words_move(o->items + i + 1, o->items + i, static_cast<size_t>(len - i));
     o->items[i] = item;
     return ZV_CONST_NONE;
 }
@@ -114,7 +114,7 @@ zv_obj_t zv_obj_list_insert(zv_obj_t self, zv_obj_t index, zv_obj_t item) {
 static zv_obj_t list_pop_at(zv_obj_list_t *o, size_t i) {
     zv_obj_t item = o->items[i];
     o->len -= 1;
-    memmove(o->items + i, o->items + i + 1, (o->len - i) * sizeof(zv_obj_t));
+    zv_words_move(o->items + i, o->items + i + 1, (o->len - i));
     o->items[o->len] = ZV_WORD_NULL;
     if (o->alloc > 4 && 2 * o->len < o->alloc) {
         o->items = m_renew(zv_obj_t, o->items, o->alloc, o->alloc / 2);
@@ -170,7 +170,7 @@ zv_obj_t zv_obj_list_clear(zv_obj_t self) {
     o->len = 0;
     o->items = m_renew(zv_obj_t, o->items, o->alloc, 4);
     o->alloc = 4;
-    memset(o->items, 0, 4 * sizeof(zv_obj_t));
+    zv_words_clear(o->items, 4);
     return ZV_CONST_NONE;
 }
 
@@ -404,8 +404,8 @@ static zv_obj_t list_binary_op(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs) {
             zv_obj_list_t *p = list_ptr(rhs);
             zv_obj_t res = zv_obj_new_list(o->len + p->len, nullptr);
             zv_obj_list_t *r = list_ptr(res);
-            memcpy(r->items, o->items, o->len * sizeof(zv_obj_t));
-            memcpy(r->items + o->len, p->items, p->len * sizeof(zv_obj_t));
+            zv_words_copy(r->items, o->items, o->len);
+            zv_words_copy(r->items + o->len, p->items, p->len);
             return res;
         }
         case ZV_BINARY_OP_INPLACE_ADD:
@@ -432,7 +432,7 @@ static zv_obj_t list_binary_op(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs) {
                 size_t len = o->len;
                 list_set_alloc(o, n);
                 for (size_t i = len; i < n; i += len) {
-                    memcpy(o->items + i, o->items, len * sizeof(zv_obj_t));
+                    zv_words_copy(o->items + i, o->items, len);
                 }
                 o->len = n;
             }
@@ -464,12 +464,12 @@ static void list_store_slice(zv_obj_list_t *o, size_t start, size_t stop, size_t
         if (new_len > o->alloc) {
             list_set_alloc(o, new_len);
         }
-        memmove(o->items + start + n, o->items + stop, (len - stop) * sizeof(zv_obj_t));
-        memcpy(o->items + start, src, n * sizeof(zv_obj_t));
+        zv_words_move(o->items + start + n, o->items + stop, (len - stop));
+        zv_words_copy(o->items + start, src, n);
     } else {
-        memcpy(o->items + start, src, n * sizeof(zv_obj_t));
-        memmove(o->items + start + n, o->items + stop, (len - stop) * sizeof(zv_obj_t));
-        memset(o->items + new_len, 0, (len - new_len) * sizeof(zv_obj_t));
+        zv_words_copy(o->items + start, src, n);
+        zv_words_move(o->items + start + n, o->items + stop, (len - stop));
+        zv_words_clear(o->items + new_len, (len - new_len));
     }
     o->len = new_len;
 }
@@ -499,7 +499,7 @@ static zv_obj_t list_subscr(zv_obj_t self, zv_obj_t index, zv_obj_t value) {
         if (value == self && n > 0) {
             // l[a:b] = l: the source is the array about to be rearranged; copy it.
             zv_obj_t *copy = m_new(zv_obj_t, n);
-            memcpy(copy, src, n * sizeof(zv_obj_t));
+            zv_words_copy(copy, src, n);
             list_store_slice(o, start, stop, n, copy);
             m_del(zv_obj_t, copy, n);
         } else {

@@ -4,6 +4,7 @@
 #include "py/objnamedtuple.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
+#include "py/objseq.h"
 #include "py/msg.h"
 #include "py/runtime.h"
 
@@ -76,7 +77,7 @@ static zv_obj_t namedtuple_make_new(const zv_obj_type_t *type, size_t n_args, si
     }
     zv_obj_t tuple = zv_obj_new_tuple(n, nullptr);
     zv_obj_tuple_t *o = tuple_ptr(tuple);
-    memcpy(o->items, args, n_args * sizeof(zv_obj_t));
+    zv_words_copy(o->items, args, n_args);
     for (size_t k = 0; k < n_kw; ++k) {
         qstr name = zv_obj_str_get_qstr(args[n_args + 2 * k]);
         size_t i = 0;
@@ -180,7 +181,7 @@ static void attrtuple_attr(zv_obj_t self, qstr attr, zv_obj_t *dest) {
 zv_obj_t zv_obj_new_attrtuple(const qstr *fields, size_t n, const zv_obj_t *items) {
     zv_obj_tuple_t *o = zv_obj_malloc_var(zv_obj_tuple_t, zv_obj_t, n + 1, &zv_type_attrtuple);
     o->len = n;
-    memcpy(o->items, items, n * sizeof(zv_obj_t));
+    zv_words_copy(o->items, items, n);
     o->items[n] = ZV_OBJ_FROM_PTR(fields);
     return ZV_OBJ_FROM_PTR(o);
 }

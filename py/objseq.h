@@ -7,6 +7,8 @@
 // a callback can resize the list and free the array.
 #pragma once
 
+#include <cstring>
+
 #include "py/obj.h"
 #include "py/objslice.h"
 
@@ -18,6 +20,24 @@ typedef struct _zv_print_ext_t {
     const char *item_separator;
     const char *key_separator;
 } zv_print_ext_t;
+
+// Word-array copies that accept a null array when the count is 0 (a list whose
+// items a sort has detached has no array).
+static inline void zv_words_copy(zv_obj_t *dest, const zv_obj_t *src, size_t n) {
+    if (n != 0) {
+        memcpy(dest, src, n * sizeof(zv_obj_t));
+    }
+}
+static inline void zv_words_move(zv_obj_t *dest, const zv_obj_t *src, size_t n) {
+    if (n != 0) {
+        memmove(dest, src, n * sizeof(zv_obj_t));
+    }
+}
+static inline void zv_words_clear(zv_obj_t *dest, size_t n) {
+    if (n != 0) {
+        memset(dest, 0, n * sizeof(zv_obj_t));
+    }
+}
 
 // Normalises `slice` against `len` for direct indexing and reports whether the step
 // is 1. Afterwards, for a positive step start <= stop (an empty run when they meet),
