@@ -21,11 +21,7 @@
 ZV_WEAK zv_obj_t zv_obj_new_bytearray(size_t n, const void *items);
 ZV_WEAK zv_obj_t zv_obj_new_bytearray_by_ref(size_t n, void *items);
 #endif
-#if __has_include("py/objint.h")
 #include "py/objint.h"
-#else
-ZV_WEAK zv_obj_t zv_obj_new_int_from_float(zv_float_t val);
-#endif
 
 // ---- small helpers --------------------------------------------------------------
 
