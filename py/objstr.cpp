@@ -615,7 +615,8 @@ zv_obj_t zv_str_binary_op(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs) {
     if (op == ZV_BINARY_OP_MODULO || op == ZV_BINARY_OP_INPLACE_MODULO) {
         return zv_str_modulo_format(lhs, rhs);
     }
-    if (op == ZV_BINARY_OP_MULTIPLY || op == ZV_BINARY_OP_INPLACE_MULTIPLY) {
+    if (op == ZV_BINARY_OP_MULTIPLY || op == ZV_BINARY_OP_INPLACE_MULTIPLY ||
+        op == ZV_BINARY_OP_REVERSE_MULTIPLY) {
         zv_int_t n;
         if (!zv_obj_get_int_maybe(rhs, &n)) {
             return ZV_WORD_NULL;
@@ -902,7 +903,12 @@ static zv_obj_t str_rsplit(size_t n_args, const zv_obj_t *pos_args, zv_map_t *kw
     }
     // Cut from the right into a list sized for the worst case, then drop the
     // unused front slots.
-    size_t n = static_cast<size_t>(maxsplit) + 1;
+    // At most len / sep_len cuts are possible, whatever maxsplit asks.
+    size_t n = static_cast<size_t>(maxsplit);
+    if (n > len / sep_len) {
+        n = len / sep_len;
+    }
+    n += 1;
     zv_obj_t res = zv_obj_new_list(n, nullptr);
     size_t res_len;
     zv_obj_t *items;
