@@ -708,8 +708,11 @@ static zv_int_t str_get_buffer(zv_obj_t self, zv_buffer_info_t *info, zv_uint_t 
 // The byte range [*begin, *end) of self selected by optional start and end
 // arguments: code-point indexes for str, byte indexes otherwise, clamped like
 // slice bounds; None means the whole.
-static void get_range(const zv_obj_type_t *kind, const byte *data, size_t len, size_t n_args,
+// Returns false when the start lies beyond the end: such a range selects
+// nothing, not even an empty match at the end.
+static bool get_range(const zv_obj_type_t *kind, const byte *data, size_t len, size_t n_args,
                       const zv_obj_t *args, size_t first, const byte **begin, const byte **end) {
+    bool selects = true;
     *begin = data;
     *end = data + len;
     if (n_args > first && args[first] != ZV_CONST_NONE) {
@@ -717,6 +720,13 @@ static void get_range(const zv_obj_type_t *kind, const byte *data, size_t len, s
             *begin = str_index_to_ptr(kind, data, len, args[first], true);
         } else {
             *begin = data + zv_get_index(kind, len, args[first], true);
+        }
+        if (*begin == data + len) {
+            zv_int_t i;
+            if (zv_obj_get_int_maybe(args[first], &i) && i > 0 &&
+                static_cast<size_t>(i) > (kind == &zv_type_str ? utf8_charlen(data, len) : len)) {
+                selects = false;
+            }
         }
     }
     if (n_args > first + 1 && args[first + 1] != ZV_CONST_NONE) {
@@ -726,6 +736,7 @@ static void get_range(const zv_obj_type_t *kind, const byte *data, size_t len, s
             *end = data + zv_get_index(kind, len, args[first + 1], true);
         }
     }
+    return selects && *begin <= *end;
 }
 
 static zv_obj_t str_finder(size_t n_args, const zv_obj_t *args, bool forward, bool is_index) {
@@ -735,9 +746,8 @@ static zv_obj_t str_finder(size_t n_args, const zv_obj_t *args, bool forward, bo
     byte b;
     const byte *needle = bytes_needle(kind, args[1], &nlen, &b, true);
     const byte *begin, *end;
-    get_range(kind, haystack, hlen, n_args, args, 2, &begin, &end);
     const byte *p = nullptr;
-    if (begin <= end) {
+    if (get_range(kind, haystack, hlen, n_args, args, 2, &begin, &end)) {
         p = find_subbytes(begin, end - begin, needle, nlen, forward);
     }
     if (p == nullptr) {
@@ -766,8 +776,7 @@ static zv_obj_t str_count(size_t n_args, const zv_obj_t *args) {
     byte b;
     const byte *needle = bytes_needle(kind, args[1], &nlen, &b, true);
     const byte *begin, *end;
-    get_range(kind, haystack, hlen, n_args, args, 2, &begin, &end);
-    if (begin > end) {
+    if (!get_range(kind, haystack, hlen, n_args, args, 2, &begin, &end)) {
         return ZV_OBJ_NEW_SMALL_INT(0);
     }
     size_t n = 0;
@@ -793,7 +802,7 @@ static zv_obj_t str_starts_ends_with(size_t n_args, const zv_obj_t *args, bool a
     size_t len;
     const byte *data = self_data(args[0], &len);
     const byte *begin, *end;
-    get_range(kind, data, len, n_args, args, 2, &begin, &end);
+    bool selects = get_range(kind, data, len, n_args, args, 2, &begin, &end);
     size_t n_cand = 1;
     const zv_obj_t *cands = &args[1];
     if (zv_obj_is_type(args[1], &zv_type_tuple)) {
@@ -804,7 +813,7 @@ static zv_obj_t str_starts_ends_with(size_t n_args, const zv_obj_t *args, bool a
     for (size_t i = 0; i < n_cand; ++i) {
         size_t plen;
         const byte *prefix = arg_data_of_kind(kind, cands[i], &plen);
-        if (begin > end || static_cast<size_t>(end - begin) < plen) {
+        if (!selects || static_cast<size_t>(end - begin) < plen) {
             continue;
         }
         const byte *at = at_start ? begin : end - plen;
