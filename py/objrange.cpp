@@ -1,10 +1,9 @@
 // range objects and their iterator.
 #include "py/objrange.h"
+#include "py/objint.h"
 #include "py/objslice.h"
 #include "py/msg.h"
 #include "py/runtime.h"
-
-zv_obj_t zv_obj_new_int(zv_int_t value);
 
 static inline zv_obj_range_t *range_ptr(zv_obj_t o) {
     return static_cast<zv_obj_range_t *>(ZV_OBJ_TO_PTR(o));
