@@ -65,7 +65,6 @@ typedef struct _gc_info_t {
 } gc_info_t;
 
 void gc_info(gc_info_t *info);
-void gc_dump_info(const struct zv_print_t *print);
 
 // Heap bytes an area needs to hold n_blocks blocks (tables and area record
 // included).
@@ -78,9 +77,4 @@ void background_callback_gc_collect(void);
 void displayio_gc_collect(void);
 void usb_hid_gc_collect(void);
 
-// Python stack.
-void zv_pystack_init(void *start, void *end);
-void *zv_pystack_alloc(size_t n_bytes);
-void zv_pystack_free(void *ptr);
-size_t zv_pystack_usage(void);
-size_t zv_pystack_limit(void);
+// The Python stack is declared in py/pystack.h.

@@ -497,8 +497,13 @@ static inline bool zv_map_slot_is_filled(const zv_map_t *map, size_t pos) {
 }
 
 void zv_map_init(zv_map_t *map, size_t n);
-void zv_map_init_fixed_table(zv_map_t *map, size_t n, const zv_obj_t *table);
+// Wraps a read-only table of n entries: fixed, ordered, all-qstr.
+void zv_map_init_fixed_table(zv_map_t *map, size_t n, const zv_map_elem_t *table);
 void zv_map_init_fixed_rom_table(zv_map_t *map, size_t n, const zv_rom_map_elem_t *table);
+// A fixed map over n_kw (name qstr word, value) pairs of a call's argument
+// array. The pairs are copied into scratch (n_kw elements, caller storage)
+// because map elements are pointer-wide on the host.
+void zv_map_init_kw_pairs(zv_map_t *map, size_t n_kw, const zv_obj_t *pairs, zv_map_elem_t *scratch);
 zv_map_t *zv_map_new(size_t n);
 void zv_map_deinit(zv_map_t *map);
 void zv_map_free(zv_map_t *map);

@@ -35,8 +35,6 @@ typedef size_t qstr;
 typedef uint8_t qstr_hash_t;
 typedef uint8_t qstr_len_t;
 
-#include "genhdr/qstrdefs.generated.h"
-
 // A pool of interned strings. Read-only pools are constant data; a run-time
 // pool is one heap block: header, alloc text pointers, alloc hashes, alloc
 // lengths (hashes and lengths point into the same block).
@@ -73,3 +71,6 @@ const byte *qstr_data(qstr q, size_t *len);
 // Totals over the run-time pools: number of pools, qstrs, text bytes, pool
 // bytes (for memory reports).
 void qstr_pool_info(size_t *n_pool, size_t *n_qstr, size_t *n_str_data_bytes, size_t *n_total_bytes);
+
+// The qstr numbers known at build time (and, in py/qstr.cpp only, the pools).
+#include "genhdr/qstrdefs.generated.h"

@@ -41,6 +41,9 @@ typedef struct _zv_state_mem_t {
     zv_state_mem_area_t *gc_area_stack[ZV_GC_STACK_SIZE];
     uint16_t gc_auto_collect_enabled;
     zv_state_mem_area_t *gc_last_free_area;
+    // Set when qstr_reset forgets run-time names while the heap still holds
+    // objects: the final sweep then skips Python-level finalisers.
+    uint8_t gc_qstrs_dropped;
 } zv_state_mem_t;
 
 struct _zv_vfs_mount_t;

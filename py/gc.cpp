@@ -1,0 +1,722 @@
+// The collected heap: areas, allocation, conservative mark-and-sweep.
+#include "py/gc.h"
+
+#include <csetjmp>
+
+#include "ports/zephyr-tw/supervisor/port.h"
+#include "py/obj.h"
+#include "py/runtime.h"
+#include "py/state.h"
+
+#define BYTES_PER_BLOCK ((size_t)ZV_GC_BYTES_PER_BLOCK)
+#define BLOCKS_PER_ATB (4)
+#define BLOCKS_PER_FTB (8)
+
+#define AT_FREE (0)
+#define AT_HEAD (1)
+#define AT_TAIL (2)
+#define AT_MARK (3)
+
+#define GC_LOCK_COLLECTING (1)
+#define GC_LOCK_STEP (2)
+
+typedef zv_state_mem_area_t area_t;
+
+// ---- Table access --------------------------------------------------------------
+
+static inline unsigned atb_get_kind(const area_t *area, size_t block) {
+    return (area->gc_alloc_table_start[block / BLOCKS_PER_ATB] >> (2 * (block % BLOCKS_PER_ATB))) & 3;
+}
+static inline void atb_set_kind(area_t *area, size_t block, unsigned kind) {
+    byte *b = &area->gc_alloc_table_start[block / BLOCKS_PER_ATB];
+    unsigned shift = 2 * (block % BLOCKS_PER_ATB);
+    *b = (byte)((*b & ~(3u << shift)) | (kind << shift));
+}
+static inline bool ftb_get(const area_t *area, size_t block) {
+    return (area->gc_finaliser_table_start[block / BLOCKS_PER_FTB] >> (block % BLOCKS_PER_FTB)) & 1;
+}
+static inline void ftb_set(area_t *area, size_t block) {
+    area->gc_finaliser_table_start[block / BLOCKS_PER_FTB] |= (byte)(1u << (block % BLOCKS_PER_FTB));
+}
+static inline void ftb_clear(area_t *area, size_t block) {
+    area->gc_finaliser_table_start[block / BLOCKS_PER_FTB] &= (byte)~(1u << (block % BLOCKS_PER_FTB));
+}
+static inline bool ctb_get(const area_t *area, size_t block) {
+    return (area->gc_collect_table_start[block / BLOCKS_PER_FTB] >> (block % BLOCKS_PER_FTB)) & 1;
+}
+static inline void ctb_set(area_t *area, size_t block) {
+    area->gc_collect_table_start[block / BLOCKS_PER_FTB] |= (byte)(1u << (block % BLOCKS_PER_FTB));
+}
+static inline void ctb_clear(area_t *area, size_t block) {
+    area->gc_collect_table_start[block / BLOCKS_PER_FTB] &= (byte)~(1u << (block % BLOCKS_PER_FTB));
+}
+static inline size_t area_total_blocks(const area_t *area) {
+    return area->gc_alloc_table_byte_len * BLOCKS_PER_ATB;
+}
+static inline byte *block_ptr(const area_t *area, size_t block) {
+    return area->gc_pool_start + block * BYTES_PER_BLOCK;
+}
+static inline size_t ptr_block(const area_t *area, const void *ptr) {
+    return (size_t)((const byte *)ptr - area->gc_pool_start) / BYTES_PER_BLOCK;
+}
+static inline area_t *first_area(void) {
+    return &ZV_STATE_MEM(area);
+}
+
+// ---- Areas -------------------------------------------------------------------------
+
+static void area_setup(area_t *area, byte *start, byte *end) {
+    end = (byte *)((uintptr_t)end & ~(uintptr_t)(BYTES_PER_BLOCK - 1));
+    size_t total = end > start ? (size_t)(end - start) : 0;
+    // Each allocation-table byte costs 66 bytes: itself, half a byte of each
+    // one-bit table and four 16-byte blocks.
+    size_t atb_len = total == 0 ? 0 : ((total - 1) * 8) / (8 + 2 * 2 + 8 * 64);
+    size_t ftb_len = (atb_len * BLOCKS_PER_ATB + BLOCKS_PER_FTB - 1) / BLOCKS_PER_FTB;
+    area->next = nullptr;
+    area->gc_alloc_table_start = start;
+    area->gc_alloc_table_byte_len = atb_len;
+    area->gc_finaliser_table_start = start + atb_len + 1;
+    area->gc_collect_table_start = area->gc_finaliser_table_start + ftb_len;
+    area->gc_pool_start = end - atb_len * BLOCKS_PER_ATB * BYTES_PER_BLOCK;
+    area->gc_pool_end = end;
+    area->gc_last_free_atb_index = 0;
+    area->gc_last_used_block = 0;
+    zv_check(area->gc_pool_start >= area->gc_collect_table_start + ftb_len || atb_len == 0);
+    memset(start, 0, (size_t)(area->gc_collect_table_start + ftb_len - start));
+}
+
+static void update_pool_bounds(void) {
+    byte *lo = nullptr;
+    byte *hi = nullptr;
+    for (area_t *a = first_area(); a != nullptr; a = a->next) {
+        if (a->gc_alloc_table_byte_len == 0) {
+            continue;
+        }
+        if (lo == nullptr || a->gc_pool_start < lo) {
+            lo = a->gc_pool_start;
+        }
+        if (hi == nullptr || a->gc_pool_end > hi) {
+            hi = a->gc_pool_end;
+        }
+    }
+    ZV_STATE_MEM(area_pool_min) = lo;
+    ZV_STATE_MEM(area_pool_max) = hi;
+}
+
+void gc_init(void *start, void *end) {
+    area_setup(first_area(), (byte *)start, (byte *)end);
+    update_pool_bounds();
+    ZV_STATE_THREAD(gc_lock_depth) = 0;
+    ZV_STATE_MEM(gc_last_free_area) = first_area();
+    ZV_STATE_MEM(gc_auto_collect_enabled) = 1;
+    ZV_STATE_MEM(gc_stack_overflow) = 0;
+}
+
+void gc_add(void *start, void *end) {
+    area_t *area = (area_t *)start;
+    area_setup(area, (byte *)start + sizeof(area_t), (byte *)end);
+    area_t *last = first_area();
+    while (last->next != nullptr) {
+        last = last->next;
+    }
+    last->next = area;
+    update_pool_bounds();
+}
+
+bool gc_alloc_possible(void) {
+    return ZV_STATE_MEM(area).gc_pool_start != nullptr && ZV_STATE_MEM(area).gc_alloc_table_byte_len != 0;
+}
+
+void gc_lock(void) {
+    ZV_STATE_THREAD(gc_lock_depth) += GC_LOCK_STEP;
+}
+
+void gc_unlock(void) {
+    zv_assert(ZV_STATE_THREAD(gc_lock_depth) >= GC_LOCK_STEP);
+    ZV_STATE_THREAD(gc_lock_depth) -= GC_LOCK_STEP;
+}
+
+bool gc_is_locked(void) {
+    return ZV_STATE_THREAD(gc_lock_depth) != 0;
+}
+
+zv_state_mem_area_t *gc_get_ptr_area(const void *ptr) {
+    const byte *p = (const byte *)ptr;
+    if (p < ZV_STATE_MEM(area_pool_min) || p >= ZV_STATE_MEM(area_pool_max)) {
+        return nullptr;
+    }
+    for (area_t *a = first_area(); a != nullptr; a = a->next) {
+        if (p >= a->gc_pool_start && p < a->gc_pool_end) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+bool gc_ptr_on_heap(const void *ptr) {
+    return gc_get_ptr_area(ptr) != nullptr;
+}
+
+size_t gc_get_max_new_split(void) {
+    return port_heap_get_largest_free_size();
+}
+
+size_t gc_get_total_heap_size_for_blocks(size_t n_blocks) {
+    size_t r = (n_blocks + 3) & ~(size_t)3;
+    // Pool, allocation table, the two one-bit tables, the area record and
+    // slack for the spare table byte and alignment.
+    size_t size = r * BYTES_PER_BLOCK + r / 4 + 2 * ((r + 7) / 8) + sizeof(area_t) + 32;
+    return size & ~(BYTES_PER_BLOCK - 1);
+}
+
+// ---- Allocation ----------------------------------------------------------------------
+
+static size_t total_blocks_all_areas(void) {
+    size_t n = 0;
+    for (area_t *a = first_area(); a != nullptr; a = a->next) {
+        n += area_total_blocks(a);
+    }
+    return n;
+}
+
+// Adds an area big enough for n_blocks (about doubling the heap); false if
+// the supervisor allocator cannot supply it.
+static bool gc_try_add_heap(size_t n_blocks) {
+    size_t need = gc_get_total_heap_size_for_blocks(n_blocks);
+    size_t avail = gc_get_max_new_split();
+    if (need > avail) {
+        return false;
+    }
+    size_t size = gc_get_total_heap_size_for_blocks(total_blocks_all_areas());
+    if (size < need) {
+        size = need;
+    }
+    if (size > avail) {
+        size = avail;
+    }
+    size &= ~(BYTES_PER_BLOCK - 1);
+    void *mem = port_malloc(size, false);
+    if (mem == nullptr) {
+        return false;
+    }
+    zv_assert(((uintptr_t)mem >> 16 >> 16) == 0);
+    gc_add(mem, (byte *)mem + size);
+    return true;
+}
+
+void *gc_alloc(size_t n_bytes, unsigned alloc_flags) {
+    size_t n_blocks = (n_bytes + BYTES_PER_BLOCK - 1) / BYTES_PER_BLOCK;
+    if (n_blocks == 0) {
+        return nullptr;
+    }
+    if (ZV_STATE_THREAD(gc_lock_depth) != 0) {
+        return nullptr;
+    }
+    if (ZV_STATE_MEM(gc_last_free_area) == nullptr) {
+        // No heap was ever set up.
+        return nullptr;
+    }
+    bool collected = !ZV_STATE_MEM(gc_auto_collect_enabled);
+    bool added = false;
+    for (;;) {
+        for (area_t *area = ZV_STATE_MEM(gc_last_free_area); area != nullptr; area = area->next) {
+            size_t atb_len = area->gc_alloc_table_byte_len;
+            size_t n_free = 0;
+            for (size_t i = area->gc_last_free_atb_index; i < atb_len; ++i) {
+                byte a = area->gc_alloc_table_start[i];
+                if (a == 0xFF) {  // four used blocks: nothing to count here
+                    n_free = 0;
+                    continue;
+                }
+                for (unsigned j = 0; j < BLOCKS_PER_ATB; ++j) {
+                    if (((a >> (2 * j)) & 3) == AT_FREE) {
+                        if (++n_free >= n_blocks) {
+                            size_t end_block = i * BLOCKS_PER_ATB + j;
+                            size_t start_block = end_block - n_blocks + 1;
+                            if (n_blocks == 1) {
+                                ZV_STATE_MEM(gc_last_free_area) = area;
+                                area->gc_last_free_atb_index = (end_block + 1) / BLOCKS_PER_ATB;
+                            }
+                            if (end_block > area->gc_last_used_block) {
+                                area->gc_last_used_block = end_block;
+                            }
+                            atb_set_kind(area, start_block, AT_HEAD);
+                            for (size_t b = start_block + 1; b <= end_block; ++b) {
+                                atb_set_kind(area, b, AT_TAIL);
+                            }
+                            byte *ret = block_ptr(area, start_block);
+                            memset(ret, 0, n_blocks * BYTES_PER_BLOCK);
+                            if (alloc_flags & GC_ALLOC_FLAG_HAS_FINALISER) {
+                                ftb_set(area, start_block);
+                            }
+                            if (alloc_flags & GC_ALLOC_FLAG_DO_NOT_COLLECT) {
+                                ctb_clear(area, start_block);
+                            } else {
+                                ctb_set(area, start_block);
+                            }
+                            return ret;
+                        }
+                    } else {
+                        n_free = 0;
+                    }
+                }
+            }
+            if (n_blocks == 1) {
+                // Every block of this area from its search start is in use.
+                area->gc_last_free_atb_index = atb_len;
+            }
+        }
+        if (!collected) {
+            gc_collect();
+            collected = true;
+            continue;
+        }
+        if (added || !gc_try_add_heap(n_blocks)) {
+            return nullptr;
+        }
+        added = true;
+    }
+}
+
+// Frees the allocation at block of area (head and tails).
+static void free_blocks(area_t *area, size_t block) {
+    ftb_clear(area, block);
+    atb_set_kind(area, block, AT_FREE);
+    size_t total = area_total_blocks(area);
+    for (size_t b = block + 1; b < total && atb_get_kind(area, b) == AT_TAIL; ++b) {
+        atb_set_kind(area, b, AT_FREE);
+    }
+}
+
+void gc_free(void *ptr) {
+    if (ptr == nullptr || ZV_STATE_THREAD(gc_lock_depth) > GC_LOCK_COLLECTING) {
+        return;
+    }
+    area_t *area = gc_get_ptr_area(ptr);
+    if (area == nullptr) {
+        return;  // not a heap block (constant data, supervisor memory)
+    }
+    size_t block = ptr_block(area, ptr);
+    unsigned kind = atb_get_kind(area, block);
+    zv_check(((const byte *)ptr - area->gc_pool_start) % BYTES_PER_BLOCK == 0 &&
+             (kind == AT_HEAD || (kind == AT_MARK && (ZV_STATE_THREAD(gc_lock_depth) & GC_LOCK_COLLECTING))));
+    if (area != ZV_STATE_MEM(gc_last_free_area)) {
+        ZV_STATE_MEM(gc_last_free_area) = first_area();
+    }
+    if (block / BLOCKS_PER_ATB < area->gc_last_free_atb_index) {
+        area->gc_last_free_atb_index = block / BLOCKS_PER_ATB;
+    }
+    free_blocks(area, block);
+}
+
+size_t gc_nbytes(const void *ptr) {
+    area_t *area = gc_get_ptr_area(ptr);
+    if (area == nullptr || ((const byte *)ptr - area->gc_pool_start) % BYTES_PER_BLOCK != 0) {
+        return 0;
+    }
+    size_t block = ptr_block(area, ptr);
+    unsigned kind = atb_get_kind(area, block);
+    if (kind != AT_HEAD && kind != AT_MARK) {
+        return 0;
+    }
+    size_t n = 1;
+    size_t total = area_total_blocks(area);
+    while (block + n < total && atb_get_kind(area, block + n) == AT_TAIL) {
+        ++n;
+    }
+    return n * BYTES_PER_BLOCK;
+}
+
+void *gc_realloc(void *ptr, size_t n_bytes, bool allow_move) {
+    if (ptr == nullptr) {
+        return gc_alloc(n_bytes, 0);
+    }
+    if (n_bytes == 0) {
+        gc_free(ptr);
+        return nullptr;
+    }
+    if (ZV_STATE_THREAD(gc_lock_depth) != 0) {
+        return nullptr;
+    }
+    area_t *area = gc_get_ptr_area(ptr);
+    zv_check(area != nullptr && ((byte *)ptr - area->gc_pool_start) % BYTES_PER_BLOCK == 0);
+    size_t block = ptr_block(area, ptr);
+    zv_check(atb_get_kind(area, block) == AT_HEAD);
+
+    size_t want = (n_bytes + BYTES_PER_BLOCK - 1) / BYTES_PER_BLOCK;
+    size_t total = area_total_blocks(area);
+    size_t have = 1;
+    while (block + have < total && atb_get_kind(area, block + have) == AT_TAIL) {
+        ++have;
+    }
+    size_t n_free = 0;
+    for (size_t b = block + have; b < total && have + n_free < want; ++b) {
+        if (atb_get_kind(area, b) != AT_FREE) {
+            break;
+        }
+        ++n_free;
+    }
+
+    if (want == have) {
+        return ptr;
+    }
+    if (want < have) {
+        for (size_t b = block + want; b < block + have; ++b) {
+            atb_set_kind(area, b, AT_FREE);
+        }
+        if (area != ZV_STATE_MEM(gc_last_free_area)) {
+            ZV_STATE_MEM(gc_last_free_area) = first_area();
+        }
+        if ((block + want) / BLOCKS_PER_ATB < area->gc_last_free_atb_index) {
+            area->gc_last_free_atb_index = (block + want) / BLOCKS_PER_ATB;
+        }
+        return ptr;
+    }
+    if (have + n_free >= want) {
+        for (size_t b = block + have; b < block + want; ++b) {
+            atb_set_kind(area, b, AT_TAIL);
+        }
+        if (block + want > area->gc_last_used_block) {
+            // One past the end at most; the spare table byte absorbs it.
+            area->gc_last_used_block = block + want;
+        }
+        memset((byte *)ptr + have * BYTES_PER_BLOCK, 0, (want - have) * BYTES_PER_BLOCK);
+        return ptr;
+    }
+    if (!allow_move) {
+        return nullptr;
+    }
+    unsigned flags = (ftb_get(area, block) ? GC_ALLOC_FLAG_HAS_FINALISER : 0) |
+                     (ctb_get(area, block) ? 0 : GC_ALLOC_FLAG_DO_NOT_COLLECT);
+    void *moved = gc_alloc(n_bytes, flags);
+    if (moved == nullptr) {
+        return nullptr;
+    }
+    memcpy(moved, ptr, have * BYTES_PER_BLOCK);
+    gc_free(ptr);
+    return moved;
+}
+
+// ---- Marking -----------------------------------------------------------------------
+
+// The area and block of a word that points at the start of an unmarked
+// allocation, or null.
+static inline area_t *candidate(uintptr_t word, size_t *block_out) {
+    const byte *p = (const byte *)word;
+    if (p < ZV_STATE_MEM(area_pool_min) || p >= ZV_STATE_MEM(area_pool_max) || (word & (BYTES_PER_BLOCK - 1)) != 0) {
+        return nullptr;
+    }
+    area_t *area = gc_get_ptr_area(p);
+    if (area == nullptr) {
+        return nullptr;
+    }
+    size_t block = ptr_block(area, p);
+    if (atb_get_kind(area, block) != AT_HEAD) {
+        return nullptr;
+    }
+    *block_out = block;
+    return area;
+}
+
+// Traces everything reachable from an allocation that is already marked.
+static void gc_mark_subtree(area_t *area, size_t block) {
+    size_t sp = 0;
+    for (;;) {
+        size_t total = area_total_blocks(area);
+        size_t n_blocks = 1;
+        while (block + n_blocks < total && atb_get_kind(area, block + n_blocks) == AT_TAIL) {
+            ++n_blocks;
+        }
+        zv_check(block + n_blocks <= total);
+        if (ctb_get(area, block)) {
+            const uint32_t *words = (const uint32_t *)block_ptr(area, block);
+            size_t n_words = n_blocks * BYTES_PER_BLOCK / sizeof(uint32_t);
+            for (size_t i = 0; i < n_words; ++i) {
+                size_t child;
+                area_t *child_area = candidate(words[i], &child);
+                if (child_area != nullptr) {
+                    atb_set_kind(child_area, child, AT_MARK);
+                    if (sp < ZV_GC_STACK_SIZE) {
+                        ZV_STATE_MEM(gc_block_stack)[sp] = child;
+                        ZV_STATE_MEM(gc_area_stack)[sp] = child_area;
+                        ++sp;
+                    } else {
+                        ZV_STATE_MEM(gc_stack_overflow) = 1;
+                    }
+                }
+            }
+        }
+        if (sp == 0) {
+            break;
+        }
+        --sp;
+        block = ZV_STATE_MEM(gc_block_stack)[sp];
+        area = ZV_STATE_MEM(gc_area_stack)[sp];
+    }
+}
+
+static inline void mark_word(uintptr_t word) {
+    size_t block;
+    area_t *area = candidate(word, &block);
+    if (area != nullptr) {
+        atb_set_kind(area, block, AT_MARK);
+        gc_mark_subtree(area, block);
+    }
+}
+
+// Root scans read whatever lies in the range (stack slots, padding), so
+// they are kept out of the address sanitizer's view.
+__attribute__((no_sanitize_address)) void gc_collect_root_range(const void *start, const void *end) {
+    uintptr_t s = ((uintptr_t)start + 3) & ~(uintptr_t)3;
+    for (const uint32_t *w = (const uint32_t *)s; (const void *)(w + 1) <= end; ++w) {
+        mark_word(*w);
+    }
+}
+
+void gc_collect_root(void **ptrs, size_t len) {
+    gc_collect_root_range(ptrs, ptrs + len);
+}
+
+void gc_collect_ptr(void *ptr) {
+    mark_word((uintptr_t)ptr);
+}
+
+void gc_collect_start(void) {
+    zv_check(!(ZV_STATE_THREAD(gc_lock_depth) & GC_LOCK_COLLECTING));
+    ZV_STATE_THREAD(gc_lock_depth) |= GC_LOCK_COLLECTING;
+    ZV_STATE_MEM(gc_stack_overflow) = 0;
+    gc_collect_root_range(&ZV_STATE_THREAD(dict_locals), &ZV_STATE_VM(qstr_last_chunk));
+    if (ZV_STATE_THREAD(pystack_start) != nullptr) {
+        gc_collect_root_range(ZV_STATE_THREAD(pystack_start), ZV_STATE_THREAD(pystack_cur));
+    }
+}
+
+// Spills the callee-saved registers into this frame and scans from here to
+// the top of the interpreter's machine stack.
+__attribute__((noinline, no_sanitize_address)) static void gc_collect_regs_and_stack(void) {
+    __builtin_unwind_init();
+    jmp_buf regs;
+    setjmp(regs);
+    volatile uintptr_t here = 0;
+    const void *low = (const void *)&here;
+    if ((const void *)&regs < low) {
+        low = (const void *)&regs;
+    }
+    const void *top = ZV_STATE_THREAD(stack_top);
+    if (top != nullptr && top > low) {
+        gc_collect_root_range(low, top);
+    }
+    (void)here;
+}
+
+static void run_finalisers(bool keep_finalised);
+static void gc_sweep(void);
+
+void gc_collect_end(void) {
+    while (ZV_STATE_MEM(gc_stack_overflow)) {
+        ZV_STATE_MEM(gc_stack_overflow) = 0;
+        for (area_t *area = first_area(); area != nullptr; area = area->next) {
+            size_t total = area_total_blocks(area);
+            for (size_t b = 0; b < total; ++b) {
+                if (atb_get_kind(area, b) == AT_MARK) {
+                    gc_mark_subtree(area, b);
+                }
+            }
+        }
+    }
+    run_finalisers(true);
+    gc_sweep();
+    ZV_STATE_THREAD(gc_lock_depth) &= (uint16_t)~GC_LOCK_COLLECTING;
+}
+
+// Default root hooks for subsystems that are not linked in.
+ZV_WEAK void port_gc_collect(void) {}
+ZV_WEAK void background_callback_gc_collect(void) {}
+ZV_WEAK void displayio_gc_collect(void) {}
+ZV_WEAK void usb_hid_gc_collect(void) {}
+
+void gc_collect(void) {
+    // Asked for from a finaliser or with the heap locked: nothing to do.
+    if (ZV_STATE_THREAD(gc_lock_depth) != 0 || !gc_alloc_possible()) {
+        return;
+    }
+    gc_collect_start();
+    gc_collect_regs_and_stack();
+    gc_collect_root_range(&ZV_STATE_VM(vfs_mount_table), &ZV_STATE_VM(qstr_last_used) + 1);
+    port_gc_collect();
+    background_callback_gc_collect();
+    displayio_gc_collect();
+    usb_hid_gc_collect();
+    gc_collect_end();
+}
+
+// ---- Finalisers and sweeping ----------------------------------------------------------
+
+// Calls __del__ of every unreachable allocation that asked for finalisation.
+// With keep_finalised, an object whose __del__ ran is marked (with all it
+// references) so that it survives this sweep: __del__ may have stored it.
+static void run_finalisers(bool keep_finalised) {
+    for (area_t *area = first_area(); area != nullptr; area = area->next) {
+        size_t last = area->gc_last_used_block;
+        size_t total = area_total_blocks(area);
+        for (size_t b = 0; b <= last && b < total; ++b) {
+            if (!ftb_get(area, b) || atb_get_kind(area, b) != AT_HEAD) {
+                continue;
+            }
+            zv_obj_base_t *obj = (zv_obj_base_t *)block_ptr(area, b);
+            ftb_clear(area, b);
+            if (obj->type == nullptr) {
+                continue;
+            }
+            if (!keep_finalised && (obj->type->flags & ZV_TYPE_FLAG_USER_CLASS) && ZV_STATE_MEM(gc_qstrs_dropped)) {
+                // Tear-down after the run-time names are gone: Python code
+                // could not even look its attributes up.
+                continue;
+            }
+            zv_obj_t dest[2];
+            zv_load_method_maybe(ZV_OBJ_FROM_PTR(obj), ZV_QSTR___del__, dest);
+            if (dest[0] == ZV_WORD_NULL) {
+                continue;
+            }
+            zv_call_function_1_protected(dest[0], dest[1] != ZV_WORD_NULL ? dest[1] : ZV_OBJ_FROM_PTR(obj));
+            if (keep_finalised && atb_get_kind(area, b) == AT_HEAD) {
+                atb_set_kind(area, b, AT_MARK);
+                gc_mark_subtree(area, b);
+                while (ZV_STATE_MEM(gc_stack_overflow)) {
+                    ZV_STATE_MEM(gc_stack_overflow) = 0;
+                    for (area_t *a = first_area(); a != nullptr; a = a->next) {
+                        size_t n = area_total_blocks(a);
+                        for (size_t k = 0; k < n; ++k) {
+                            if (atb_get_kind(a, k) == AT_MARK) {
+                                gc_mark_subtree(a, k);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+static void gc_sweep(void) {
+    area_t *prev = nullptr;
+    area_t *area = first_area();
+    while (area != nullptr) {
+        area_t *next = area->next;
+        size_t total = area_total_blocks(area);
+        size_t last = area->gc_last_used_block;
+        size_t last_kept = 0;
+        bool any_kept = false;
+        bool freeing = false;
+        for (size_t b = 0; b <= last && b < total; ++b) {
+            switch (atb_get_kind(area, b)) {
+                case AT_HEAD:
+                    ftb_clear(area, b);
+                    atb_set_kind(area, b, AT_FREE);
+                    freeing = true;
+                    break;
+                case AT_MARK:
+                    atb_set_kind(area, b, AT_HEAD);
+                    freeing = false;
+                    any_kept = true;
+                    last_kept = b;
+                    break;
+                case AT_TAIL:
+                    if (freeing) {
+                        atb_set_kind(area, b, AT_FREE);
+                    } else {
+                        last_kept = b;
+                    }
+                    break;
+                default:
+                    freeing = false;
+                    break;
+            }
+        }
+        area->gc_last_used_block = last_kept;
+        if (!any_kept && area != first_area()) {
+            // Nothing left in this area: give it back.
+            prev->next = next;
+            port_free(area);
+        } else {
+            prev = area;
+        }
+        area = next;
+    }
+    update_pool_bounds();
+    ZV_STATE_MEM(gc_last_free_area) = first_area();
+    for (area_t *a = first_area(); a != nullptr; a = a->next) {
+        a->gc_last_free_atb_index = 0;
+    }
+}
+
+void gc_sweep_all(void) {
+    zv_check(!(ZV_STATE_THREAD(gc_lock_depth) & GC_LOCK_COLLECTING));
+    ZV_STATE_THREAD(gc_lock_depth) |= GC_LOCK_COLLECTING;
+    run_finalisers(false);
+    gc_sweep();
+    ZV_STATE_THREAD(gc_lock_depth) &= (uint16_t)~GC_LOCK_COLLECTING;
+}
+
+void gc_deinit(void) {
+    if (ZV_STATE_MEM(area).gc_alloc_table_start != nullptr) {
+        uint16_t saved = ZV_STATE_THREAD(gc_lock_depth);
+        ZV_STATE_THREAD(gc_lock_depth) = 0;
+        gc_sweep_all();
+        ZV_STATE_THREAD(gc_lock_depth) = saved;
+    }
+    memset(first_area(), 0, sizeof(area_t));
+    update_pool_bounds();
+    ZV_STATE_MEM(gc_last_free_area) = first_area();
+    ZV_STATE_MEM(gc_qstrs_dropped) = 0;
+}
+
+// ---- Statistics ------------------------------------------------------------------------
+
+void gc_info(gc_info_t *info) {
+    memset(info, 0, sizeof(*info));
+    for (area_t *area = first_area(); area != nullptr; area = area->next) {
+        size_t total = area_total_blocks(area);
+        info->total += total * BYTES_PER_BLOCK;
+        size_t len = 0;      // blocks of the allocation being walked
+        size_t run_free = 0;  // length of the current free run
+        bool in_alloc = false;
+        for (size_t b = 0; b <= total; ++b) {
+            unsigned kind = b < total ? atb_get_kind(area, b) : AT_FREE;
+            if (kind != AT_TAIL && in_alloc) {
+                if (len == 1) {
+                    info->num_1block++;
+                } else if (len == 2) {
+                    info->num_2block++;
+                }
+                if (len > info->max_block) {
+                    info->max_block = len;
+                }
+                in_alloc = false;
+            }
+            if (b == total) {
+                break;
+            }
+            switch (kind) {
+                case AT_FREE:
+                    info->free += BYTES_PER_BLOCK;
+                    if (++run_free > info->max_free) {
+                        info->max_free = run_free;
+                    }
+                    break;
+                case AT_HEAD:
+                case AT_MARK:
+                    info->used += BYTES_PER_BLOCK;
+                    run_free = 0;
+                    in_alloc = true;
+                    len = 1;
+                    break;
+                default:
+                    info->used += BYTES_PER_BLOCK;
+                    ++len;
+                    break;
+            }
+        }
+    }
+    info->max_new_split = gc_get_max_new_split();
+}
