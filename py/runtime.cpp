@@ -208,7 +208,8 @@ zv_obj_t zv_load_global(qstr q) {
         }
         if (elem == nullptr) {
             elem = zv_map_lookup(&zv_module_builtins.globals->map, ZV_OBJ_NEW_QSTR(q), ZV_MAP_LOOKUP);
-            if (elem == nullptr) {
+            // An entry of a type this build lacks reads as a null word.
+            if (elem == nullptr || elem->value == ZV_WORD_NULL) {
                 zv_raise_msg_varg(&zv_type_NameError, ZV_MSG("name '%q' isn't defined"), q);
             }
         }
