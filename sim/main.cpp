@@ -174,6 +174,7 @@ int main(int argc, char **argv) {
         }
         usage((std::string("unknown argument: ") + argv[i]).c_str());
     }
+    sim::board_devices_init();
     sim::console_start(o.console_pty);
     int status = sim::run_on_main_thread([] { return tarnwick_main(); });
     sim::run_exit_hooks();

@@ -60,4 +60,21 @@ void set_process_args(int argc, char **argv);
 void add_exit_hook(void (*hook)());
 void run_exit_hooks();
 
+// ---- Board devices, harness side (see <zephyr/device.h>) ----
+// Switches a device's readiness; false if there is no such device.
+bool set_device_ready(const char *name, bool ready);
+// Drives a GPIO input from outside: level 0/1, or -1 to let go. Edge
+// callbacks run (in interrupt context) before it returns. 0 or -errno.
+int gpio_drive(const char *port_name, unsigned pin, int level);
+// Output latch of a pin configured as output, else -1 (or -EINVAL).
+int gpio_output(const char *port_name, unsigned pin);
+// Output changes since the last call, one "t=SECONDS P9_00 1" line each.
+std::string gpio_log_take();
+// Makes the nth next flash operation of a kind (0 read, 1 write, 2 erase)
+// fail with -EIO; nth = 0 clears. TW_FLASH_FAIL="write@3,erase@1" does the
+// same from the start of the process.
+void flash_fail_nth(int kind, unsigned long nth);
+// Applies power-on settings of the board (TW_BUTTON=pressed holds P0_08).
+void board_devices_init();
+
 }  // namespace sim

@@ -6,8 +6,17 @@
 #include <chrono>
 #include <thread>
 
+#include <zephyr/device.h>
+#include <zephyr/drivers/flash.h>
+#include <zephyr/drivers/gpio.h>
+#include <zephyr/drivers/retained_mem.h>
 #include <zephyr/kernel.h>
+#include <zephyr/storage/flash_map.h>
 #include <zephyr/sys/printk.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "sim/sim.h"
 
@@ -243,6 +252,134 @@ TEST(SimSizes, ParseSize) {
             EXPECT_EQ(v, c.value) << c.text;
         }
     }
+}
+
+// ---------------------------------------------------------------- devices
+
+struct EdgeRecord {
+    struct gpio_callback cb;
+    std::atomic<int> calls{0};
+    std::atomic<uint32_t> pins{0};
+    std::atomic<bool> in_isr{false};
+};
+EdgeRecord g_edges;
+
+void on_edge(const struct device *, struct gpio_callback *cb, gpio_port_pins_t pins) {
+    EdgeRecord *r = (EdgeRecord *)cb;  // cb is the first member
+    r->calls++;
+    r->pins = pins;
+    r->in_isr = k_is_in_isr();
+}
+
+TEST(SimGpio, ButtonWithPullUpAndEdgeInterrupt) {
+    const struct device *p0 = DEVICE_DT_GET(DT_NODELABEL(gpio0));
+    ASSERT_TRUE(device_is_ready(p0));
+    EXPECT_EQ(device_get_binding("gpio@938000"), p0);
+    // The boot button: input with pull-up reads 1 until pressed.
+    ASSERT_EQ(gpio_pin_configure(p0, 8, GPIO_INPUT | GPIO_PULL_UP), 0);
+    EXPECT_EQ(gpio_pin_get(p0, 8), 1);
+    gpio_init_callback(&g_edges.cb, on_edge, BIT(8));
+    ASSERT_EQ(gpio_add_callback(p0, &g_edges.cb), 0);
+    ASSERT_EQ(gpio_pin_interrupt_configure(p0, 8, GPIO_INT_EDGE_FALLING), 0);
+    ASSERT_EQ(sim::gpio_drive("gpio@938000", 8, 0), 0);  // press
+    EXPECT_EQ(gpio_pin_get(p0, 8), 0);
+    EXPECT_EQ(g_edges.calls, 1);
+    EXPECT_EQ(g_edges.pins, BIT(8));
+    EXPECT_TRUE(g_edges.in_isr);
+    sim::gpio_drive("gpio@938000", 8, -1);  // release: rising edge, not asked for
+    EXPECT_EQ(g_edges.calls, 1);
+    EXPECT_EQ(gpio_pin_get(p0, 8), 1);
+    // Logical level of an active-low pin is inverted; raw is not.
+    ASSERT_EQ(gpio_pin_configure(p0, 9, GPIO_INPUT | GPIO_PULL_UP | GPIO_ACTIVE_LOW), 0);
+    EXPECT_EQ(gpio_pin_get(p0, 9), 0);
+    EXPECT_EQ(gpio_pin_get_raw(p0, 9), 1);
+    EXPECT_EQ(gpio_pin_configure(p0, 12, GPIO_INPUT), -EINVAL);  // port 0 has 12 pins
+    gpio_pin_interrupt_configure(p0, 8, GPIO_INT_DISABLE);
+    gpio_remove_callback(p0, &g_edges.cb);
+    gpio_pin_configure(p0, 8, GPIO_DISCONNECTED);
+    gpio_pin_configure(p0, 9, GPIO_DISCONNECTED);
+}
+
+TEST(SimGpio, OutputsAreLoggedAndReadBack) {
+    const struct device *p9 = DEVICE_DT_GET(DT_NODELABEL(gpio9));
+    sim::gpio_log_take();
+    ASSERT_EQ(gpio_pin_configure(p9, 0, GPIO_OUTPUT_INACTIVE), 0);
+    EXPECT_EQ(sim::gpio_output("gpio@939200", 0), 0);
+    gpio_pin_set(p9, 0, 1);
+    EXPECT_EQ(sim::gpio_output("gpio@939200", 0), 1);
+    gpio_port_clear_bits_raw(p9, BIT(0));
+    gpio_port_value_t v = 0xffffffff;
+    gpio_port_get_raw(p9, &v);
+    EXPECT_EQ(v & 1, 0u);
+    std::string log = sim::gpio_log_take();
+    EXPECT_NE(log.find(" P9_00 1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" P9_00 0\n"), std::string::npos) << log;
+    EXPECT_EQ(log.rfind("t=", 0), 0u);
+}
+
+TEST(SimFlash, PagesReadWriteEraseAndInjectedFailure) {
+    std::string path = testing::TempDir() + "tw_flash_test.img";
+    unlink(path.c_str());
+    setenv("TW_FLASH_IMAGE", path.c_str(), 1);
+    const struct device *f = DEVICE_DT_GET(DT_NODELABEL(mram_controller));
+    ASSERT_TRUE(device_is_ready(f));
+    size_t pages = flash_get_page_count(f);
+    ASSERT_GT(pages, 0u);
+    struct flash_pages_info first, last, by_offs;
+    ASSERT_EQ(flash_get_page_info_by_idx(f, 0, &first), 0);
+    ASSERT_EQ(flash_get_page_info_by_idx(f, uint32_t(pages - 1), &last), 0);
+    EXPECT_EQ(first.size, last.size);
+    EXPECT_EQ(flash_get_page_info_by_idx(f, uint32_t(pages), &by_offs), -EINVAL);
+    ASSERT_EQ(flash_get_page_info_by_offs(f, off_t(first.size + 5), &by_offs), 0);
+    EXPECT_EQ(by_offs.index, 1u);
+    EXPECT_EQ(flash_get_parameters(f)->erase_value, 0xFF);
+    size_t total = pages * first.size;
+
+    uint8_t buf[16];
+    ASSERT_EQ(flash_read(f, 0, buf, sizeof buf), 0);  // fresh memory is erased
+    EXPECT_EQ(buf[0], 0xFF);
+    const uint8_t data[4] = {1, 2, 3, 4};
+    ASSERT_EQ(flash_write(f, off_t(first.size) - 2, data, 4), 0);  // across a page boundary
+    ASSERT_EQ(flash_read(f, off_t(first.size) - 2, buf, 4), 0);
+    EXPECT_EQ(memcmp(buf, data, 4), 0);
+    ASSERT_EQ(flash_erase(f, off_t(first.size), first.size), 0);
+    ASSERT_EQ(flash_read(f, off_t(first.size) - 2, buf, 4), 0);
+    EXPECT_EQ(buf[1], 2);
+    EXPECT_EQ(buf[2], 0xFF);
+    EXPECT_EQ(flash_erase(f, 1, first.size), -EINVAL);  // not page aligned
+    EXPECT_EQ(flash_read(f, off_t(total) - 2, buf, 4), -EINVAL);
+    EXPECT_EQ(flash_write(f, -1, data, 1), -EINVAL);
+
+    sim::flash_fail_nth(1, 2);
+    EXPECT_EQ(flash_write(f, 0, data, 1), 0);
+    EXPECT_EQ(flash_write(f, 0, data, 1), -EIO);
+    EXPECT_EQ(flash_write(f, 0, data, 1), 0);
+
+    int areas = 0;
+    flash_area_foreach([](const struct flash_area *, void *n) { ++*(int *)n; }, &areas);
+    EXPECT_EQ(areas, 0);  // nothing covers the memory
+    const struct flash_area *fa;
+    EXPECT_EQ(flash_area_open(0, &fa), -ENOENT);
+
+    sim::set_device_ready("mram-controller", false);
+    EXPECT_FALSE(device_is_ready(f));
+    EXPECT_EQ(device_get_binding("mram-controller"), nullptr);
+    sim::set_device_ready("mram-controller", true);
+}
+
+TEST(SimRetainedMem, ReadWriteWithinBounds) {
+    const struct device *r = DEVICE_DT_GET(DT_NODELABEL(retained_mem0));
+    ssize_t size = retained_mem_size(r);
+    ASSERT_GE(size, 4);
+    const uint8_t word[4] = {0xAF, 0x00, 0x00, 0xAD};
+    ASSERT_EQ(retained_mem_write(r, 0, word, 4), 0);
+    uint8_t back[4];
+    ASSERT_EQ(retained_mem_read(r, 0, back, 4), 0);
+    EXPECT_EQ(memcmp(word, back, 4), 0);
+    EXPECT_EQ(retained_mem_read(r, off_t(size) - 2, back, 4), -EINVAL);
+    EXPECT_EQ(retained_mem_clear(r), 0);
+    retained_mem_read(r, 0, back, 4);
+    EXPECT_EQ(back[0], 0);
 }
 
 }  // namespace
