@@ -1,0 +1,59 @@
+// Raw code records and their conversion into function objects.
+#include "py/emitglue.h"
+
+#include "py/bc.h"
+
+#include "py/objdict.h"
+#include "py/objfun.h"
+#include "py/objtuple.h"
+#include "py/runtime.h"
+
+// Generator and coroutine function types (defined with the generators).
+extern const zv_obj_type_t zv_type_gen_wrap;
+extern const zv_obj_type_t zv_type_coro_wrap;
+
+zv_raw_code_t *zv_emit_glue_new_raw_code(void) {
+    zv_raw_code_t *rc = m_new0(zv_raw_code_t, 1);
+    rc->kind = ZV_CODE_RESERVED;
+    return rc;
+}
+
+void zv_emit_glue_assign_bytecode(zv_raw_code_t *rc, const uint8_t *code, zv_raw_code_t **children,
+                                  uint16_t scope_flags, size_t code_len, size_t n_children) {
+    rc->kind = ZV_CODE_BYTECODE;
+    rc->is_generator = (scope_flags & ZV_SCOPE_FLAG_GENERATOR) != 0;
+    rc->is_async = (scope_flags & ZV_SCOPE_FLAG_ASYNC) != 0;
+    rc->fun_data = code;
+    rc->children = children;
+    rc->fun_data_len = code_len;
+    rc->n_children = n_children;
+}
+
+zv_obj_t zv_make_function_from_proto_fun(const zv_raw_code_t *rc, const zv_module_context_t *context,
+                                         const zv_obj_t *def_args) {
+    zv_assert(rc->kind == ZV_CODE_BYTECODE);
+    if (def_args) {
+        zv_assert(def_args[0] == ZV_WORD_NULL || zv_obj_is_type(def_args[0], &zv_type_tuple));
+        zv_assert(def_args[1] == ZV_WORD_NULL || zv_obj_is_type(def_args[1], &zv_type_dict));
+    }
+    zv_obj_t fun = zv_obj_new_fun_bc(def_args, rc->fun_data, context, rc->children);
+    if (rc->is_async) {
+        ((zv_obj_base_t *)ZV_OBJ_TO_PTR(fun))->type = &zv_type_coro_wrap;
+    } else if (rc->is_generator) {
+        ((zv_obj_base_t *)ZV_OBJ_TO_PTR(fun))->type = &zv_type_gen_wrap;
+    }
+    return fun;
+}
+
+zv_obj_t zv_make_closure_from_proto_fun(const zv_raw_code_t *rc, const zv_module_context_t *context,
+                                        size_t n_closed_over, const zv_obj_t *args) {
+    zv_obj_t fun;
+    if (n_closed_over & 0x100) {
+        // Two default words come before the cells.
+        fun = zv_make_function_from_proto_fun(rc, context, args);
+        args += 2;
+    } else {
+        fun = zv_make_function_from_proto_fun(rc, context, nullptr);
+    }
+    return zv_obj_new_closure(fun, n_closed_over & 0xFF, args);
+}
