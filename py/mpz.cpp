@@ -1,0 +1,905 @@
+// Multi-precision integer arithmetic on 16-bit digits.
+//
+// The mpn_* helpers work on bare digit arrays (least significant first) and
+// return the normalised length of their result; the mpz_* operations manage
+// signs and storage. Every mpz_*_inpl operation computes into fresh or
+// already large enough storage before it touches the destination, so the
+// destination may be an operand and a raise in the middle (a pending
+// interrupt during a long multiplication) leaves the operands intact.
+#include "py/mpz.h"
+
+#include <cmath>
+
+#include "py/runtime.h"
+
+namespace {
+
+constexpr size_t kDigBits = MPZ_DIG_SIZE;
+constexpr mpz_dbl_dig_t kDigBase = (mpz_dbl_dig_t)1 << kDigBits;
+// Multiplications whose right operand has more digits than this give
+// background work (and pending interrupts) a turn after every row.
+constexpr size_t kYieldRowsFrom = 64;
+
+size_t mpn_norm(const mpz_dig_t *d, size_t len) {
+    while (len > 0 && d[len - 1] == 0) {
+        --len;
+    }
+    return len;
+}
+
+int mpn_cmp(const mpz_dig_t *a, size_t alen, const mpz_dig_t *b, size_t blen) {
+    if (alen != blen) {
+        return alen < blen ? -1 : 1;
+    }
+    for (size_t i = alen; i-- > 0;) {
+        if (a[i] != b[i]) {
+            return a[i] < b[i] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+// out = a + b, alen >= blen; out has room for alen + 1 digits and may alias a or b.
+size_t mpn_add(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t *b, size_t blen) {
+    mpz_dbl_dig_t carry = 0;
+    size_t i = 0;
+    for (; i < blen; ++i) {
+        carry += (mpz_dbl_dig_t)a[i] + b[i];
+        out[i] = (mpz_dig_t)carry;
+        carry >>= kDigBits;
+    }
+    for (; i < alen; ++i) {
+        carry += a[i];
+        out[i] = (mpz_dig_t)carry;
+        carry >>= kDigBits;
+    }
+    if (carry != 0) {
+        out[i++] = (mpz_dig_t)carry;
+    }
+    return i;
+}
+
+// out = a - b with |a| >= |b|; out has room for alen digits and may alias a or b.
+size_t mpn_sub(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t *b, size_t blen) {
+    mpz_dbl_dig_signed_t borrow = 0;
+    size_t i = 0;
+    for (; i < blen; ++i) {
+        borrow += (mpz_dbl_dig_signed_t)a[i] - (mpz_dbl_dig_signed_t)b[i];
+        out[i] = (mpz_dig_t)borrow;
+        borrow >>= kDigBits;  // arithmetic: 0 or -1
+    }
+    for (; i < alen; ++i) {
+        borrow += a[i];
+        out[i] = (mpz_dig_t)borrow;
+        borrow >>= kDigBits;
+    }
+    return mpn_norm(out, alen);
+}
+
+// out = a * b; out holds alen + blen digits and aliases neither operand.
+size_t mpn_mul(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t *b, size_t blen) {
+    memset(out, 0, (alen + blen) * sizeof(mpz_dig_t));
+    const bool yield = blen > kYieldRowsFrom || alen > kYieldRowsFrom * 4;
+    for (size_t j = 0; j < blen; ++j) {
+        const mpz_dbl_dig_t bj = b[j];
+        if (bj != 0) {
+            mpz_dbl_dig_t carry = 0;
+            mpz_dig_t *row = out + j;
+            for (size_t i = 0; i < alen; ++i) {
+                // (2^16-1)^2 + 2 (2^16-1) = 2^32 - 1: no overflow.
+                carry += (mpz_dbl_dig_t)a[i] * bj + row[i];
+                row[i] = (mpz_dig_t)carry;
+                carry >>= kDigBits;
+            }
+            row[alen] = (mpz_dig_t)carry;
+        }
+        if (yield) {
+            zv_pending_check();
+        }
+    }
+    return mpn_norm(out, alen + blen);
+}
+
+// out = a << n; out holds alen + n / 16 + 1 digits and may alias a.
+size_t mpn_shl(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, size_t n) {
+    if (alen == 0) {
+        return 0;
+    }
+    const size_t ds = n / kDigBits;
+    const unsigned bs = (unsigned)(n % kDigBits);
+    size_t rlen;
+    if (bs == 0) {
+        memmove(out + ds, a, alen * sizeof(mpz_dig_t));
+        rlen = alen + ds;
+    } else {
+        // Top down, so an aliased source is read before it is overwritten.
+        out[alen + ds] = (mpz_dig_t)(a[alen - 1] >> (kDigBits - bs));
+        for (size_t i = alen - 1; i > 0; --i) {
+            out[i + ds] = (mpz_dig_t)((a[i] << bs) | (a[i - 1] >> (kDigBits - bs)));
+        }
+        out[ds] = (mpz_dig_t)(a[0] << bs);
+        rlen = alen + ds + 1;
+    }
+    memset(out, 0, ds * sizeof(mpz_dig_t));
+    return mpn_norm(out, rlen);
+}
+
+// out = a >> n (magnitude); out holds alen digits and may alias a.
+size_t mpn_shr(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, size_t n) {
+    const size_t ds = n / kDigBits;
+    const unsigned bs = (unsigned)(n % kDigBits);
+    if (ds >= alen) {
+        return 0;
+    }
+    const size_t rlen = alen - ds;
+    if (bs == 0) {
+        memmove(out, a + ds, rlen * sizeof(mpz_dig_t));
+    } else {
+        for (size_t i = 0; i + 1 < rlen; ++i) {
+            out[i] = (mpz_dig_t)((a[i + ds] >> bs) | (a[i + ds + 1] << (kDigBits - bs)));
+        }
+        out[rlen - 1] = (mpz_dig_t)(a[alen - 1] >> bs);
+    }
+    return mpn_norm(out, rlen);
+}
+
+// Whether any of the lowest n bits of a is set.
+bool mpn_low_bits_set(const mpz_dig_t *a, size_t alen, size_t n) {
+    const size_t ds = n / kDigBits;
+    const unsigned bs = (unsigned)(n % kDigBits);
+    for (size_t i = 0; i < ds && i < alen; ++i) {
+        if (a[i] != 0) {
+            return true;
+        }
+    }
+    return ds < alen && bs != 0 && (a[ds] & ((1u << bs) - 1)) != 0;
+}
+
+enum class BitOp { And, Or, Xor };
+
+// Bitwise operation on infinite two's-complement values. out holds
+// max(alen, blen) + 1 digits and may alias a or b.
+size_t mpn_bitop(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, bool aneg, const mpz_dig_t *b, size_t blen,
+                 bool bneg, BitOp op, bool *rneg) {
+    bool neg;
+    switch (op) {
+        case BitOp::And: neg = aneg && bneg; break;
+        case BitOp::Or: neg = aneg || bneg; break;
+        default: neg = aneg != bneg; break;
+    }
+    const size_t n = alen > blen ? alen : blen;
+    mpz_dbl_dig_t ca = aneg, cb = bneg, cr = neg;
+    for (size_t i = 0; i < n; ++i) {
+        mpz_dbl_dig_t da = i < alen ? a[i] : 0;
+        mpz_dbl_dig_t db = i < blen ? b[i] : 0;
+        if (aneg) {
+            da = (~da & MPZ_DIG_MASK) + ca;
+            ca = da >> kDigBits;
+            da &= MPZ_DIG_MASK;
+        }
+        if (bneg) {
+            db = (~db & MPZ_DIG_MASK) + cb;
+            cb = db >> kDigBits;
+            db &= MPZ_DIG_MASK;
+        }
+        mpz_dbl_dig_t r;
+        switch (op) {
+            case BitOp::And: r = da & db; break;
+            case BitOp::Or: r = da | db; break;
+            default: r = da ^ db; break;
+        }
+        if (neg) {
+            r = (~r & MPZ_DIG_MASK) + cr;
+            cr = r >> kDigBits;
+            r &= MPZ_DIG_MASK;
+        }
+        out[i] = (mpz_dig_t)r;
+    }
+    size_t len = n;
+    if (neg && cr != 0) {
+        out[len++] = 1;
+    }
+    *rneg = neg;
+    return mpn_norm(out, len);
+}
+
+// Divides u (ulen digits) by the single digit d; quotient into q (may alias u),
+// returns the remainder.
+mpz_dig_t mpn_divmod_digit(mpz_dig_t *q, const mpz_dig_t *u, size_t ulen, mpz_dig_t d) {
+    mpz_dbl_dig_t rem = 0;
+    for (size_t i = ulen; i-- > 0;) {
+        rem = (rem << kDigBits) | u[i];
+        q[i] = (mpz_dig_t)(rem / d);
+        rem %= d;
+    }
+    return (mpz_dig_t)rem;
+}
+
+// Long division of magnitudes, |u| > |v|, vlen >= 2. q gets ulen - vlen + 1
+// digits, r gets vlen digits; work holds ulen + vlen + 2 digits (the shifts
+// write one digit past their result). No aliasing.
+void mpn_divmod_long(const mpz_dig_t *u, size_t ulen, const mpz_dig_t *v, size_t vlen, mpz_dig_t *q,
+                     size_t *qlen, mpz_dig_t *r, size_t *rlen, mpz_dig_t *work) {
+    // Normalise so the divisor's top digit has its top bit set.
+    unsigned s = 0;
+    while ((v[vlen - 1] << s & 0x8000u) == 0) {
+        ++s;
+    }
+    mpz_dig_t *un = work;            // ulen + 1 digits
+    mpz_dig_t *vn = work + ulen + 1;  // vlen digits
+    memset(un, 0, (ulen + 1) * sizeof(mpz_dig_t));
+    mpn_shl(un, u, ulen, s);
+    mpn_shl(vn, v, vlen, s);  // stays vlen digits: the top bit moved into place
+    const mpz_dbl_dig_t vtop = vn[vlen - 1];
+    const mpz_dbl_dig_t vnext = vn[vlen - 2];
+    for (size_t j = ulen - vlen + 1; j-- > 0;) {
+        const mpz_dbl_dig_t num = ((mpz_dbl_dig_t)un[j + vlen] << kDigBits) | un[j + vlen - 1];
+        mpz_dbl_dig_t qhat = num / vtop;
+        mpz_dbl_dig_t rhat = num % vtop;
+        // The estimate never exceeds one digit; refine it with the next divisor digit.
+        if (qhat > MPZ_DIG_MASK) {
+            qhat = MPZ_DIG_MASK;
+            rhat = num - qhat * vtop;
+        }
+        while (rhat < kDigBase && qhat * vnext > ((rhat << kDigBits) | un[j + vlen - 2])) {
+            --qhat;
+            rhat += vtop;
+        }
+        // Subtract qhat * vn from the window un[j .. j + vlen].
+        mpz_dbl_dig_t carry = 0;
+        mpz_dbl_dig_signed_t borrow = 0;
+        for (size_t i = 0; i < vlen; ++i) {
+            const mpz_dbl_dig_t p = qhat * vn[i] + carry;
+            carry = p >> kDigBits;
+            borrow += (mpz_dbl_dig_signed_t)un[i + j] - (mpz_dbl_dig_signed_t)(p & MPZ_DIG_MASK);
+            un[i + j] = (mpz_dig_t)borrow;
+            borrow >>= kDigBits;
+        }
+        borrow += (mpz_dbl_dig_signed_t)un[j + vlen] - (mpz_dbl_dig_signed_t)carry;
+        un[j + vlen] = (mpz_dig_t)borrow;
+        // While the window went negative, add the divisor back.
+        while (borrow < 0) {
+            --qhat;
+            mpz_dbl_dig_t c = 0;
+            for (size_t i = 0; i < vlen; ++i) {
+                c += (mpz_dbl_dig_t)un[i + j] + vn[i];
+                un[i + j] = (mpz_dig_t)c;
+                c >>= kDigBits;
+            }
+            borrow += (mpz_dbl_dig_signed_t)c;
+            un[j + vlen] = (mpz_dig_t)(un[j + vlen] + c);
+        }
+        q[j] = (mpz_dig_t)qhat;
+    }
+    *qlen = mpn_norm(q, ulen - vlen + 1);
+    *rlen = mpn_shr(r, un, vlen, s);
+}
+
+// Exact power of the base that fits one digit, and its exponent.
+void mpn_base_chunk(unsigned base, mpz_dig_t *chunk, unsigned *ndigits) {
+    mpz_dbl_dig_t c = base;
+    unsigned k = 1;
+    while (c * base <= MPZ_DIG_MASK) {
+        c *= base;
+        ++k;
+    }
+    *chunk = (mpz_dig_t)c;
+    *ndigits = k;
+}
+
+}  // namespace
+
+// ---- Storage -------------------------------------------------------------------
+
+static void mpz_need_dig(mpz_t *z, size_t need) {
+    if (need < 2) {
+        need = 2;
+    }
+    if (z->dig == nullptr || z->alloc < need) {
+        zv_check(!z->fixed_dig);  // fixed storage is sized by its owner
+        if (z->dig == nullptr) {
+            z->dig = m_new(mpz_dig_t, need);
+        } else {
+            z->dig = m_renew(mpz_dig_t, z->dig, z->alloc, need);
+        }
+        z->alloc = need;
+    }
+}
+
+void mpz_init_zero(mpz_t *z) {
+    z->neg = 0;
+    z->fixed_dig = 0;
+    z->alloc = 0;
+    z->len = 0;
+    z->dig = nullptr;
+}
+
+void mpz_init_from_int(mpz_t *z, zv_int_t val) {
+    mpz_init_zero(z);
+    mpz_set_from_int(z, val);
+}
+
+void mpz_init_fixed_from_int(mpz_t *z, mpz_dig_t *dig, size_t alloc, zv_int_t val) {
+    z->neg = 0;
+    z->fixed_dig = 1;
+    z->alloc = alloc;
+    z->len = 0;
+    z->dig = dig;
+    mpz_set_from_int(z, val);
+}
+
+void mpz_deinit(mpz_t *z) {
+    if (z != nullptr && !z->fixed_dig && z->dig != nullptr) {
+        m_del(mpz_dig_t, z->dig, z->alloc);
+        z->dig = nullptr;
+        z->alloc = 0;
+    }
+}
+
+mpz_t *mpz_clone(const mpz_t *src) {
+    mpz_t *z = m_new_obj(mpz_t);
+    mpz_init_zero(z);
+    mpz_set(z, src);
+    return z;
+}
+
+void mpz_free(mpz_t *z) {
+    if (z != nullptr) {
+        mpz_deinit(z);
+        m_del_obj(mpz_t, z);
+    }
+}
+
+void mpz_set(mpz_t *dest, const mpz_t *src) {
+    if (dest == src) {
+        return;
+    }
+    mpz_need_dig(dest, src->len);
+    dest->neg = src->neg;
+    dest->len = src->len;
+    if (src->len != 0) {
+        memcpy(dest->dig, src->dig, src->len * sizeof(mpz_dig_t));
+    }
+}
+
+void mpz_set_from_int(mpz_t *z, zv_int_t val) {
+    mpz_set_from_ll(z, val, true);
+}
+
+void mpz_set_from_ll(mpz_t *z, long long val, bool is_signed) {
+    unsigned long long mag;
+    if (is_signed && val < 0) {
+        mag = 0ull - (unsigned long long)val;
+        z->neg = 1;
+    } else {
+        mag = (unsigned long long)val;
+        z->neg = 0;
+    }
+    size_t n = 0;
+    for (unsigned long long t = mag; t != 0; t >>= kDigBits) {
+        ++n;
+    }
+    mpz_need_dig(z, n);
+    z->len = n;
+    for (size_t i = 0; i < n; ++i) {
+        z->dig[i] = (mpz_dig_t)mag;
+        mag >>= kDigBits;
+    }
+    if (n == 0) {
+        z->neg = 0;
+    }
+}
+
+void mpz_set_from_float(mpz_t *z, zv_float_t src) {
+    uint32_t b;
+    memcpy(&b, &src, sizeof(b));
+    const bool neg = (b >> 31) != 0;
+    const int e = (int)((b >> 23) & 0xFF) - 127;
+    if (e < 0) {
+        z->len = 0;
+        z->neg = 0;
+        return;
+    }
+    const uint32_t mant = (b & 0x7FFFFFu) | 0x800000u;
+    if (e == 0) {
+        mpz_set_from_int(z, neg ? -1 : 1);
+        return;
+    }
+    if (e <= 23) {
+        mpz_set_from_ll(z, (long long)(mant >> (23 - e)), false);
+    } else {
+        mpz_set_from_ll(z, (long long)mant, false);
+        mpz_shl_inpl(z, z, (size_t)(e - 23));
+    }
+    z->neg = neg && z->len != 0;
+}
+
+size_t mpz_set_from_str(mpz_t *z, const char *str, size_t len, bool neg, unsigned base) {
+    zv_check(base >= 2 && base <= 36);
+    // Digits count at most log2(36) < 6 bits each: size the storage once.
+    size_t ndig_text = 0;
+    size_t consumed = 0;
+    for (; consumed < len; ++consumed) {
+        const char c = str[consumed];
+        unsigned d;
+        if (c == '_') {
+            continue;
+        } else if (c >= '0' && c <= '9') {
+            d = (unsigned)(c - '0');
+        } else if (c >= 'a' && c <= 'z') {
+            d = (unsigned)(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'Z') {
+            d = (unsigned)(c - 'A' + 10);
+        } else {
+            break;
+        }
+        if (d >= base) {
+            break;
+        }
+        ++ndig_text;
+    }
+    unsigned bits_per_char = 1;
+    while ((1u << bits_per_char) < base) {
+        ++bits_per_char;
+    }
+    mpz_need_dig(z, ndig_text * bits_per_char / kDigBits + 2);
+    z->len = 0;
+    // Accumulate several characters per multiplication pass.
+    mpz_dig_t chunk_mul;
+    unsigned chunk_chars;
+    mpn_base_chunk(base, &chunk_mul, &chunk_chars);
+    mpz_dbl_dig_t acc = 0, acc_mul = 1;
+    unsigned acc_n = 0;
+    auto flush = [&]() {
+        // z = z * acc_mul + acc
+        mpz_dbl_dig_t carry = acc;
+        for (size_t i = 0; i < z->len; ++i) {
+            carry += (mpz_dbl_dig_t)z->dig[i] * acc_mul;
+            z->dig[i] = (mpz_dig_t)carry;
+            carry >>= kDigBits;
+        }
+        if (carry != 0) {
+            z->dig[z->len++] = (mpz_dig_t)carry;
+        }
+        acc = 0;
+        acc_mul = 1;
+        acc_n = 0;
+    };
+    for (size_t i = 0; i < consumed; ++i) {
+        const char c = str[i];
+        if (c == '_') {
+            continue;
+        }
+        unsigned d = (c <= '9') ? (unsigned)(c - '0') : (c >= 'a') ? (unsigned)(c - 'a' + 10) : (unsigned)(c - 'A' + 10);
+        acc = acc * base + d;
+        acc_mul *= base;
+        if (++acc_n == chunk_chars) {
+            flush();
+        }
+    }
+    if (acc_n != 0) {
+        flush();
+    }
+    z->len = mpn_norm(z->dig, z->len);
+    z->neg = neg && z->len != 0;
+    return consumed;
+}
+
+void mpz_set_from_bytes(mpz_t *z, bool big_endian, size_t len, const byte *buf) {
+    mpz_need_dig(z, (len + 1) / 2);
+    size_t n = 0;
+    for (size_t i = 0; i < len; i += 2) {
+        // Byte k (little-endian numbering) is buf[k] or buf[len - 1 - k].
+        auto at = [&](size_t k) -> mpz_dig_t { return big_endian ? buf[len - 1 - k] : buf[k]; };
+        mpz_dig_t d = at(i);
+        if (i + 1 < len) {
+            d = (mpz_dig_t)(d | (at(i + 1) << 8));
+        }
+        z->dig[n++] = d;
+    }
+    z->len = mpn_norm(z->dig, n);
+    z->neg = 0;
+}
+
+int mpz_cmp(const mpz_t *lhs, const mpz_t *rhs) {
+    if (lhs->neg != rhs->neg) {
+        return lhs->neg ? -1 : 1;
+    }
+    const int c = mpn_cmp(lhs->dig, lhs->len, rhs->dig, rhs->len);
+    return lhs->neg ? -c : c;
+}
+
+// ---- In-place operations --------------------------------------------------------------
+
+void mpz_abs_inpl(mpz_t *dest, const mpz_t *z) {
+    mpz_set(dest, z);
+    dest->neg = 0;
+}
+
+void mpz_neg_inpl(mpz_t *dest, const mpz_t *z) {
+    mpz_set(dest, z);
+    if (dest->len != 0) {
+        dest->neg = !dest->neg;
+    }
+}
+
+void mpz_not_inpl(mpz_t *dest, const mpz_t *z) {
+    // ~x = -(x + 1)
+    static const mpz_dig_t one = 1;
+    const bool neg = z->neg;
+    mpz_need_dig(dest, z->len + 1);
+    if (z->len == 0) {
+        dest->dig[0] = 1;
+        dest->len = 1;
+    } else if (!neg) {
+        dest->len = mpn_add(dest->dig, z->dig, z->len, &one, 1);
+    } else {
+        dest->len = mpn_sub(dest->dig, z->dig, z->len, &one, 1);
+    }
+    dest->neg = !neg && dest->len != 0;
+}
+
+void mpz_shl_inpl(mpz_t *dest, const mpz_t *lhs, size_t rhs) {
+    if (lhs->len == 0) {
+        dest->len = 0;
+        dest->neg = 0;
+        return;
+    }
+    const size_t need = lhs->len + rhs / kDigBits + 1;
+    if (dest != lhs) {
+        mpz_need_dig(dest, need);
+        dest->len = mpn_shl(dest->dig, lhs->dig, lhs->len, rhs);
+    } else {
+        mpz_need_dig(dest, need);
+        dest->len = mpn_shl(dest->dig, dest->dig, dest->len, rhs);
+    }
+    dest->neg = lhs->neg;
+}
+
+void mpz_shr_inpl(mpz_t *dest, const mpz_t *lhs, size_t rhs) {
+    const bool neg = lhs->neg;
+    const bool round_up = neg && mpn_low_bits_set(lhs->dig, lhs->len, rhs);
+    mpz_need_dig(dest, lhs->len + 1);
+    dest->len = mpn_shr(dest->dig, lhs->dig, lhs->len, rhs);
+    if (round_up) {
+        // Floor for negative values: the magnitude grows by one.
+        static const mpz_dig_t one = 1;
+        if (dest->len == 0) {
+            dest->dig[0] = 1;
+            dest->len = 1;
+        } else {
+            dest->len = mpn_add(dest->dig, dest->dig, dest->len, &one, 1);
+        }
+    }
+    dest->neg = neg && dest->len != 0;
+}
+
+void mpz_add_inpl(mpz_t *dest, const mpz_t *lhs, const mpz_t *rhs) {
+    if (mpn_cmp(lhs->dig, lhs->len, rhs->dig, rhs->len) < 0) {
+        const mpz_t *t = lhs;
+        lhs = rhs;
+        rhs = t;
+    }
+    // |lhs| >= |rhs| from here on.
+    const bool lneg = lhs->neg, rneg = rhs->neg;
+    mpz_need_dig(dest, lhs->len + 1);
+    if (lneg == rneg) {
+        dest->len = mpn_add(dest->dig, lhs->dig, lhs->len, rhs->dig, rhs->len);
+    } else {
+        dest->len = mpn_sub(dest->dig, lhs->dig, lhs->len, rhs->dig, rhs->len);
+    }
+    dest->neg = lneg && dest->len != 0;
+}
+
+void mpz_sub_inpl(mpz_t *dest, const mpz_t *lhs, const mpz_t *rhs) {
+    // lhs - rhs = lhs + (-rhs), with rhs's sign flipped on a view.
+    mpz_t neg_rhs = *rhs;
+    neg_rhs.fixed_dig = 1;
+    if (neg_rhs.len != 0) {
+        neg_rhs.neg = !neg_rhs.neg;
+    }
+    if (dest == rhs) {
+        // The view shares dest's digits; mpz_add_inpl only grows dest by
+        // reallocation after reading, so copy the sign handling through a clone.
+        mpz_t tmp;
+        mpz_init_zero(&tmp);
+        mpz_set(&tmp, &neg_rhs);
+        tmp.neg = neg_rhs.neg;
+        mpz_add_inpl(dest, lhs, &tmp);
+        mpz_deinit(&tmp);
+    } else {
+        mpz_add_inpl(dest, lhs, &neg_rhs);
+    }
+}
+
+static void mpz_bitop_inpl(mpz_t *dest, const mpz_t *lhs, const mpz_t *rhs, BitOp op) {
+    const size_t n = (lhs->len > rhs->len ? lhs->len : rhs->len) + 1;
+    if (dest == lhs || dest == rhs) {
+        // Growing dest may move the digits an operand points at: compute into
+        // storage of the right size first.
+        mpz_t tmp;
+        mpz_init_zero(&tmp);
+        mpz_need_dig(&tmp, n);
+        bool neg;
+        tmp.len = mpn_bitop(tmp.dig, lhs->dig, lhs->len, lhs->neg, rhs->dig, rhs->len, rhs->neg, op, &neg);
+        tmp.neg = neg && tmp.len != 0;
+        mpz_set(dest, &tmp);
+        mpz_deinit(&tmp);
+        return;
+    }
+    mpz_need_dig(dest, n);
+    bool neg;
+    dest->len = mpn_bitop(dest->dig, lhs->dig, lhs->len, lhs->neg, rhs->dig, rhs->len, rhs->neg, op, &neg);
+    dest->neg = neg && dest->len != 0;
+}
+
+void mpz_and_inpl(mpz_t *dest, const mpz_t *lhs, const mpz_t *rhs) { mpz_bitop_inpl(dest, lhs, rhs, BitOp::And); }
+void mpz_or_inpl(mpz_t *dest, const mpz_t *lhs, const mpz_t *rhs) { mpz_bitop_inpl(dest, lhs, rhs, BitOp::Or); }
+void mpz_xor_inpl(mpz_t *dest, const mpz_t *lhs, const mpz_t *rhs) { mpz_bitop_inpl(dest, lhs, rhs, BitOp::Xor); }
+
+void mpz_mul_inpl(mpz_t *dest, const mpz_t *lhs, const mpz_t *rhs) {
+    if (lhs->len == 0 || rhs->len == 0) {
+        dest->len = 0;
+        dest->neg = 0;
+        return;
+    }
+    const bool neg = lhs->neg != rhs->neg;
+    const size_t n = lhs->len + rhs->len;
+    // The product never aliases an operand: build it in fresh storage and
+    // hand that storage to dest.
+    mpz_dig_t *out = m_new(mpz_dig_t, n);
+    const size_t len = mpn_mul(out, lhs->dig, lhs->len, rhs->dig, rhs->len);
+    if (dest->fixed_dig) {
+        zv_check(dest->alloc >= len);
+        memcpy(dest->dig, out, len * sizeof(mpz_dig_t));
+        m_del(mpz_dig_t, out, n);
+    } else {
+        if (dest->dig != nullptr) {
+            m_del(mpz_dig_t, dest->dig, dest->alloc);
+        }
+        dest->dig = out;
+        dest->alloc = n;
+    }
+    dest->len = len;
+    dest->neg = neg;
+}
+
+void mpz_pow_inpl(mpz_t *dest, const mpz_t *lhs, const mpz_t *rhs) {
+    if (rhs->len == 0) {
+        mpz_set_from_int(dest, 1);
+        return;
+    }
+    if (lhs->len == 0) {
+        mpz_set_from_int(dest, 0);
+        return;
+    }
+    mpz_t base, exp, result;
+    mpz_init_zero(&base);
+    mpz_init_zero(&exp);
+    mpz_init_from_int(&result, 1);
+    mpz_set(&base, lhs);
+    mpz_set(&exp, rhs);
+    while (exp.len != 0) {
+        if (exp.dig[0] & 1) {
+            mpz_mul_inpl(&result, &result, &base);
+        }
+        exp.len = mpn_shr(exp.dig, exp.dig, exp.len, 1);
+        if (exp.len != 0) {
+            mpz_mul_inpl(&base, &base, &base);
+        }
+    }
+    mpz_set(dest, &result);
+    mpz_deinit(&base);
+    mpz_deinit(&exp);
+    mpz_deinit(&result);
+}
+
+void mpz_divmod_inpl(mpz_t *dest_quo, mpz_t *dest_rem, const mpz_t *lhs, const mpz_t *rhs) {
+    zv_check(rhs->len != 0);
+    const bool lneg = lhs->neg, rneg = rhs->neg;
+    mpz_t quo, rem;
+    mpz_init_zero(&quo);
+    mpz_init_zero(&rem);
+    const int c = mpn_cmp(lhs->dig, lhs->len, rhs->dig, rhs->len);
+    if (c < 0) {
+        mpz_set(&rem, lhs);
+        rem.neg = 0;
+    } else if (c == 0) {
+        mpz_set_from_int(&quo, 1);
+    } else if (rhs->len == 1) {
+        mpz_need_dig(&quo, lhs->len);
+        const mpz_dig_t r = mpn_divmod_digit(quo.dig, lhs->dig, lhs->len, rhs->dig[0]);
+        quo.len = mpn_norm(quo.dig, lhs->len);
+        mpz_set_from_int(&rem, r);
+    } else {
+        mpz_need_dig(&quo, lhs->len - rhs->len + 1);
+        mpz_need_dig(&rem, rhs->len);
+        const size_t work_len = lhs->len + rhs->len + 2;
+        mpz_dig_t *work = m_new(mpz_dig_t, work_len);
+        mpn_divmod_long(lhs->dig, lhs->len, rhs->dig, rhs->len, quo.dig, &quo.len, rem.dig, &rem.len, work);
+        m_del(mpz_dig_t, work, work_len);
+    }
+    // Truncated magnitudes so far: quotient |l| / |r|, remainder |l| % |r|.
+    if (lneg != rneg) {
+        if (rem.len != 0) {
+            // Floor: quotient one further from zero, remainder r - rem.
+            static const mpz_dig_t one = 1;
+            mpz_need_dig(&quo, quo.len + 1);
+            if (quo.len == 0) {
+                quo.dig[0] = 1;
+                quo.len = 1;
+            } else {
+                quo.len = mpn_add(quo.dig, quo.dig, quo.len, &one, 1);
+            }
+            mpz_t r_abs = *rhs;
+            r_abs.neg = 0;
+            r_abs.fixed_dig = 1;
+            mpz_t tmp;
+            mpz_init_zero(&tmp);
+            mpz_need_dig(&tmp, rhs->len);
+            tmp.len = mpn_sub(tmp.dig, r_abs.dig, r_abs.len, rem.dig, rem.len);
+            mpz_set(&rem, &tmp);
+            mpz_deinit(&tmp);
+        }
+        quo.neg = quo.len != 0;
+    }
+    rem.neg = rneg && rem.len != 0;
+    if (dest_quo != nullptr) {
+        mpz_set(dest_quo, &quo);
+    }
+    if (dest_rem != nullptr) {
+        mpz_set(dest_rem, &rem);
+    }
+    mpz_deinit(&quo);
+    mpz_deinit(&rem);
+}
+
+// ---- Conversions ------------------------------------------------------------------
+
+zv_int_t mpz_hash(const mpz_t *z) {
+    zv_uint_t v = 0;
+    for (size_t i = z->len < 2 ? z->len : 2; i-- > 0;) {
+        v = (v << kDigBits) | z->dig[i];
+    }
+    if (z->neg) {
+        v = 0u - v;
+    }
+    return (zv_int_t)v;
+}
+
+bool mpz_as_int_checked(const mpz_t *z, zv_int_t *value) {
+    if (z->len > 2) {
+        return false;
+    }
+    zv_uint_t v = 0;
+    for (size_t i = z->len; i-- > 0;) {
+        v = (v << kDigBits) | z->dig[i];
+    }
+    if (v >= 0x80000000u) {
+        return false;
+    }
+    *value = z->neg ? -(zv_int_t)v : (zv_int_t)v;
+    return true;
+}
+
+zv_uint_t mpz_as_uint_truncated(const mpz_t *z) {
+    zv_uint_t v = 0;
+    for (size_t i = z->len < 2 ? z->len : 2; i-- > 0;) {
+        v = (v << kDigBits) | z->dig[i];
+    }
+    return z->neg ? 0u - v : v;
+}
+
+bool mpz_as_bytes(const mpz_t *z, bool big_endian, bool as_signed, size_t len, byte *buf) {
+    const bool neg = z->neg;
+    const byte fill = neg ? 0xFF : 0x00;
+    // Stream the two's-complement bytes, least significant first.
+    mpz_dbl_dig_t carry = neg ? 1 : 0;
+    const size_t mag_bytes = z->len * 2;
+    const size_t total = (len > mag_bytes ? len : mag_bytes) + 1;
+    byte last = fill;
+    bool ok = true;
+    for (size_t k = 0; k < total; ++k) {
+        const size_t di = k / 2;
+        byte b = di < z->len ? (byte)(z->dig[di] >> ((k & 1) * 8)) : 0;
+        if (neg) {
+            const mpz_dbl_dig_t t = (mpz_dbl_dig_t)(byte)~b + carry;
+            b = (byte)t;
+            carry = t >> 8;
+        }
+        if (k < len) {
+            buf[big_endian ? len - 1 - k : k] = b;
+            last = b;
+        } else if (b != fill) {
+            ok = false;
+        }
+    }
+    if (as_signed && len > 0 && ((last & 0x80) != 0) != neg) {
+        ok = false;
+    }
+    if (len == 0 && z->len != 0) {
+        ok = false;
+    }
+    return ok;
+}
+
+zv_float_t mpz_as_float(const mpz_t *z) {
+    zv_float_t v = 0;
+    for (size_t i = z->len; i-- > 0;) {
+        v = v * (zv_float_t)kDigBase + (zv_float_t)z->dig[i];
+    }
+    return z->neg ? -v : v;
+}
+
+size_t mpz_bit_length(const mpz_t *z) {
+    if (z->len == 0) {
+        return 0;
+    }
+    const mpz_dig_t top = z->dig[z->len - 1];
+    return (z->len - 1) * kDigBits + (size_t)(32 - __builtin_clz((unsigned)top));
+}
+
+size_t mpz_as_str_size(const mpz_t *z, unsigned base, const char *prefix, char comma) {
+    unsigned log2b = 0;
+    while ((2u << log2b) <= base) {
+        ++log2b;
+    }
+    size_t nd = z->len * kDigBits / log2b + 1;
+    if (comma) {
+        nd += nd / (base == 10 ? 3 : 4);
+    }
+    return nd + (prefix != nullptr ? strlen(prefix) : 0) + 3;
+}
+
+size_t mpz_as_str_inpl(const mpz_t *z, unsigned base, const char *prefix, char base_char, char comma, char *str) {
+    zv_check(base >= 2 && base <= 36);
+    char *s = str;
+    const unsigned group = base == 10 ? 3 : 4;
+    if (z->len == 0) {
+        *s++ = '0';
+    } else {
+        mpz_dig_t chunk;
+        unsigned chunk_chars;
+        mpn_base_chunk(base, &chunk, &chunk_chars);
+        mpz_dig_t small_buf[8];
+        mpz_dig_t *t = z->len <= 8 ? small_buf : m_new(mpz_dig_t, z->len);
+        memcpy(t, z->dig, z->len * sizeof(mpz_dig_t));
+        size_t tlen = z->len;
+        size_t emitted = 0;
+        while (tlen != 0) {
+            mpz_dig_t r = mpn_divmod_digit(t, t, tlen, chunk);
+            tlen = mpn_norm(t, tlen);
+            for (unsigned k = 0; k < chunk_chars; ++k) {
+                if (tlen == 0 && r == 0) {
+                    break;  // no leading zeros after the top chunk
+                }
+                if (comma && emitted != 0 && emitted % group == 0) {
+                    *s++ = comma;
+                }
+                const unsigned d = r % base;
+                r = (mpz_dig_t)(r / base);
+                *s++ = (char)(d < 10 ? '0' + d : base_char + d - 10);
+                ++emitted;
+            }
+        }
+        if (t != small_buf) {
+            m_del(mpz_dig_t, t, z->len);
+        }
+    }
+    if (prefix != nullptr) {
+        for (size_t i = strlen(prefix); i-- > 0;) {
+            *s++ = prefix[i];
+        }
+    }
+    if (z->neg) {
+        *s++ = '-';
+    }
+    const size_t len = (size_t)(s - str);
+    for (size_t i = 0, j = len; i + 1 < j; ++i, --j) {
+        const char c = str[i];
+        str[i] = str[j - 1];
+        str[j - 1] = c;
+    }
+    str[len] = '\0';
+    return len;
+}
