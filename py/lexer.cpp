@@ -646,7 +646,11 @@ void zv_lexer_to_next(zv_lexer_t *lex) {
                 lex->emit_dent -= 1;
             }
             if (num_spaces != indent_top(lex)) {
+                // Reported at the offending line itself, not at the end of
+                // the line before it.
                 lex->tok_kind = ZV_TOKEN_DEDENT_MISMATCH;
+                lex->tok_line = lex->line;
+                lex->tok_column = lex->column;
             }
         }
     } else if (is_end(lex)) {

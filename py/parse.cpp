@@ -8,16 +8,12 @@
 #include "py/objmodule.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
+#include "py/parsenum.h"
 #include "py/runtime.h"
 
 // The errno module, folded into constants at parse time (errno.ENOENT -> 2).
 // Weak so that a build without it simply folds nothing.
 ZV_WEAK extern const zv_obj_module_t zv_module_errno;
-
-// Number parsers of the integer and float types: with a lexer given, a
-// malformed literal raises SyntaxError at the current token.
-zv_obj_t zv_parse_num_integer(const char *str, size_t len, int base, zv_lexer_t *lex);
-zv_obj_t zv_parse_num_decimal(const char *str, size_t len, bool allow_imag, bool force_complex, zv_lexer_t *lex);
 
 static_assert(ZV_TOKEN_OP_DBL_LESS - ZV_PARSE_TOKEN_TO_BINARY_OP == ZV_BINARY_OP_LSHIFT);
 static_assert(ZV_TOKEN_OP_PLUS - ZV_PARSE_TOKEN_TO_BINARY_OP == ZV_BINARY_OP_ADD);
