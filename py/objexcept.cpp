@@ -618,16 +618,21 @@ static bool stack_has_room() {
 static zv_obj_t chained_exception(zv_obj_t exc, const zv_obj_exception_t *e, bool *is_context) {
     zv_obj_t context = e->context;
     zv_obj_t cause = e->cause;
+    bool suppress = e->suppress_context;
     if (!zv_obj_is_native_exception_instance(exc)) {
-        // A user subclass may shadow the fields with attributes; read them the
-        // way Python code would, without letting a lookup error escape.
+        // Stores into a user-subclass instance land in its member map, so read
+        // the fields the way Python code would, without letting a lookup error
+        // escape. A cause stored there suppresses the context, as assigning
+        // __cause__ does for the native fields.
         zv_obj_t dest[2];
         zv_load_method_protected(exc, ZV_QSTR___context__, dest, true);
         context = dest[0] == ZV_CONST_NONE ? ZV_WORD_NULL : dest[0];
         zv_load_method_protected(exc, ZV_QSTR___cause__, dest, true);
         cause = dest[0] == ZV_CONST_NONE ? ZV_WORD_NULL : dest[0];
+        zv_load_method_protected(exc, ZV_QSTR___suppress_context__, dest, true);
+        suppress = (dest[0] == ZV_CONST_TRUE) || (cause != ZV_WORD_NULL && cause != e->cause);
     }
-    if (!e->suppress_context && context != ZV_WORD_NULL) {
+    if (!suppress && context != ZV_WORD_NULL) {
         *is_context = true;
         return context;
     }
