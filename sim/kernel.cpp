@@ -450,12 +450,14 @@ void dispatcher() {
             }
             k_timer_expiry_t fn = due->expiry_fn;
             lk.unlock();
-            g_kcv.notify_all();  // status waiters
             if (fn) {
                 t_in_isr = true;
                 fn(due);
                 t_in_isr = false;
             }
+            // Status waiters wake after the handler, as a thread woken by
+            // an interrupt runs only once the handler has returned.
+            g_kcv.notify_all();
             lk.lock();
         }
         lk.unlock();

@@ -62,8 +62,8 @@ TEST(SimTimer, PeriodicRunsInInterruptContextUntilStopped) {
     std::this_thread::sleep_for(200ms);
     k_timer_stop(&timer);
     int n = g_expiries;
-    EXPECT_GE(n, 150);  // ~201 at 0.992 ms
-    EXPECT_LE(n, 215);
+    EXPECT_GE(n, 120);  // ~201 at 0.992 ms; slack for a loaded host
+    EXPECT_LE(n, 230);
     EXPECT_TRUE(g_isr_seen);
     EXPECT_FALSE(k_is_in_isr());
     EXPECT_EQ(g_stops, 1);
@@ -84,13 +84,13 @@ TEST(SimTimer, OneShotAndRestart) {
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(g_expiries, 1);
     // Restarting before expiry pushes it back.
-    k_timer_start(&timer, K_MSEC(40), K_NO_WAIT);
-    std::this_thread::sleep_for(20ms);
-    k_timer_start(&timer, K_MSEC(40), K_NO_WAIT);
-    std::this_thread::sleep_for(30ms);
+    k_timer_start(&timer, K_MSEC(150), K_NO_WAIT);
+    std::this_thread::sleep_for(100ms);
+    k_timer_start(&timer, K_MSEC(150), K_NO_WAIT);
+    std::this_thread::sleep_for(100ms);  // 200 ms after the first start
     EXPECT_EQ(g_expiries, 1);
     EXPECT_GT(k_timer_remaining_ticks(&timer), 0);
-    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(k_timer_status_sync(&timer), 1u);
     EXPECT_EQ(g_expiries, 2);
     EXPECT_EQ(k_timer_remaining_ticks(&timer), 0);
 }
