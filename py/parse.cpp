@@ -132,8 +132,9 @@ inline const uint16_t *get_rule_arg(size_t r) { return &rule_arg_combined_table[
 struct rule_stack_t {
     uint32_t src_line : 24;
     uint32_t rule_id : 8;
-    size_t arg_i;
+    uint32_t arg_i;
 };
+static_assert(sizeof(rule_stack_t) == 8, "two words on the target, one on the host");
 
 struct parser_t {
     size_t rule_stack_alloc;
@@ -153,8 +154,14 @@ struct parser_t {
 
 constexpr size_t RULE_STACK_INIT = 64;
 constexpr size_t RESULT_STACK_INIT = 32;
+// Stacks grow by at least 16 entries, and by half their size once they are
+// large, so deep nesting costs linear rather than quadratic copying.
 constexpr size_t RULE_STACK_GROW = 16;
 constexpr size_t RESULT_STACK_GROW = 16;
+
+constexpr size_t stack_growth(size_t alloc, size_t min_grow) {
+    return alloc / 2 > min_grow ? alloc / 2 : min_grow;
+}
 constexpr size_t CHUNK_MIN_DATA = 16;
 
 constexpr size_t struct_node_size(size_t num_nodes) {
@@ -206,14 +213,15 @@ void parser_free_parse_node_struct(parser_t *parser, zv_parse_node_struct_t *pns
 
 void push_rule(parser_t *parser, size_t src_line, size_t rule_id, size_t arg_i) {
     if (parser->rule_stack_top >= parser->rule_stack_alloc) {
+        size_t grow = stack_growth(parser->rule_stack_alloc, RULE_STACK_GROW);
         parser->rule_stack = m_renew(rule_stack_t, parser->rule_stack, parser->rule_stack_alloc,
-            parser->rule_stack_alloc + RULE_STACK_GROW);
-        parser->rule_stack_alloc += RULE_STACK_GROW;
+            parser->rule_stack_alloc + grow);
+        parser->rule_stack_alloc += grow;
     }
     rule_stack_t *rs = &parser->rule_stack[parser->rule_stack_top++];
     rs->src_line = (uint32_t)src_line;
     rs->rule_id = (uint32_t)rule_id;
-    rs->arg_i = arg_i;
+    rs->arg_i = (uint32_t)arg_i;
 }
 
 void push_rule_from_arg(parser_t *parser, size_t arg) {
@@ -246,9 +254,10 @@ inline zv_parse_node_t peek_result(parser_t *parser, size_t pos) {
 
 void push_result_node(parser_t *parser, zv_parse_node_t pn) {
     if (parser->result_stack_top >= parser->result_stack_alloc) {
+        size_t grow = stack_growth(parser->result_stack_alloc, RESULT_STACK_GROW);
         parser->result_stack = m_renew(zv_parse_node_t, parser->result_stack, parser->result_stack_alloc,
-            parser->result_stack_alloc + RESULT_STACK_GROW);
-        parser->result_stack_alloc += RESULT_STACK_GROW;
+            parser->result_stack_alloc + grow);
+        parser->result_stack_alloc += grow;
     }
     parser->result_stack[parser->result_stack_top++] = pn;
 }

@@ -77,6 +77,9 @@ void print_node(std::string &out, zv_parse_node_t pn) {
 
 class ParseTest : public ZvFixture {
 protected:
+    // Deep-nesting cases need room for the parser's stacks.
+    size_t heap_bytes() const override { return 1024 * 1024; }
+
     // The tree of src, or "Type: message @line" for an exception.
     std::string parse(const std::string &src, zv_parse_input_kind_t kind = ZV_PARSE_FILE_INPUT) {
         zv_parse_tree_t tree = {};
@@ -142,7 +145,7 @@ protected:
         zv_obj_t *values;
         zv_obj_exception_get_traceback(exc, &n, &values);
         if (n >= 3) {
-            s += " @" + std::to_string(ZV_OBJ_SMALL_INT_VALUE(values[1]));
+            s += " @" + std::to_string(values[1]);
         }
         return s;
     }
