@@ -155,6 +155,29 @@ void console_start(bool pty) {
     start_reader();
 }
 
+void runner_signals_start() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set] {
+        int sig;
+        while (sigwait(&set, &sig) == 0) {
+            void (*h)(uint8_t) = g_rx_handler.load();
+            if (!h) {
+                // Nobody listens for CTRL-C: end as the default action would.
+                sigset_t one;
+                sigemptyset(&one);
+                sigaddset(&one, SIGINT);
+                signal(SIGINT, SIG_DFL);
+                pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+                raise(SIGINT);
+            }
+            sim::run_isr([h] { h(0x03); });
+        }
+    }).detach();
+}
+
 }  // namespace sim
 
 void port_console_set_rx_handler(void (*handler)(uint8_t byte)) { g_rx_handler.store(handler); }
@@ -176,5 +199,10 @@ int port_console_read_byte_timeout(int timeout_ms) {
 }
 
 void port_console_write(const char *s, size_t n) { write_all(g_out_fd, s, n); }
+
+// Runner mode: the process's standard output and error. Board mode: both go
+// to the console.
+void port_stdout_write(const char *s, size_t n) { write_all(g_board_mode ? g_out_fd : 1, s, n); }
+void port_stderr_write(const char *s, size_t n) { write_all(g_board_mode ? g_out_fd : 2, s, n); }
 
 bool port_console_connected(void) { return true; }

@@ -12,4 +12,8 @@ namespace sim {
 // its path (pty = true). Also starts the signal thread.
 void console_start(bool pty);
 
+// Runner mode: SIGINT (CTRL-C in the terminal) reaches the firmware as a
+// received 0x03 when it has a receive handler, else ends the process.
+void runner_signals_start();
+
 }  // namespace sim

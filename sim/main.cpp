@@ -146,6 +146,7 @@ int run_command(int argc, char **argv, int i, const Options &o) {
     req.pystack_size = o.pystack;
     req.argc = int(args.size());
     req.argv = args.data();
+    sim::runner_signals_start();
     int status = sim::run_on_main_thread([&] { return zv_program_runner(&req); });
     sim::run_exit_hooks();
     return status;

@@ -25,20 +25,6 @@ constexpr size_t kLogRecordCap = 1 << 20;
 FILE *g_log_file;
 bool g_log_opened;
 
-void write_all(int fd, const char *s, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, s, n);
-        if (w < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        s += w;
-        n -= size_t(w);
-    }
-}
-
 std::vector<void (*)()> &exit_hooks() {
     static std::vector<void (*)()> hooks;
     return hooks;
@@ -189,7 +175,3 @@ int hwinfo_get_supported_reset_cause(uint32_t *supported) {
     *supported = RESET_PIN | RESET_SOFTWARE | RESET_BROWNOUT | RESET_POR | RESET_WATCHDOG;
     return 0;
 }
-
-// ---------------------------------------------------------------- output
-void port_stdout_write(const char *s, size_t n) { write_all(1, s, n); }
-void port_stderr_write(const char *s, size_t n) { write_all(2, s, n); }
