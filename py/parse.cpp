@@ -335,9 +335,52 @@ void push_result_token(parser_t *parser, size_t rule_id) {
 
 // ---- Folding helpers --------------------------------------------------------
 
+// Largest integer result, in bits, that ** and << may fold to. Bigger
+// results are left to run time, where the program can be interrupted,
+// instead of being computed uninterruptibly while parsing (3 ** 10**7).
+constexpr zv_int_t FOLD_MAX_INT_BITS = 4096;
+
+constexpr zv_int_t small_int_bit_length(zv_int_t v) {
+    zv_uint_t m = v < 0 ? (zv_uint_t)0 - (zv_uint_t)v : (zv_uint_t)v;
+    zv_int_t n = 0;
+    while (m != 0) {
+        ++n;
+        m >>= 1;
+    }
+    return n;
+}
+
+// False when folding op on these integers could make a huge result.
+bool fold_result_is_bounded(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs) {
+    if (op != ZV_BINARY_OP_POWER && op != ZV_BINARY_OP_LSHIFT) {
+        return true;
+    }
+    if (!zv_obj_is_int(lhs) || !zv_obj_is_int(rhs)) {
+        return true;  // float results are bounded by their format
+    }
+    if (!zv_obj_is_small_int(rhs)) {
+        return false;
+    }
+    zv_int_t r = ZV_OBJ_SMALL_INT_VALUE(rhs);
+    if (op == ZV_BINARY_OP_LSHIFT) {
+        return r <= FOLD_MAX_INT_BITS;
+    }
+    if (r <= 1) {
+        return true;
+    }
+    if (!zv_obj_is_small_int(lhs)) {
+        return false;
+    }
+    zv_int_t bits = small_int_bit_length(ZV_OBJ_SMALL_INT_VALUE(lhs));
+    return bits <= 1 || r <= FOLD_MAX_INT_BITS / bits;
+}
+
 // Runs a binary or unary operation, reporting failure instead of raising.
 // A complex result does not count as folded.
 bool fold_binary(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs, zv_obj_t *result) {
+    if (!fold_result_is_bounded(op, lhs, rhs)) {
+        return false;
+    }
     nlr_buf_t nlr;
     if (nlr_push(&nlr) == 0) {
         zv_obj_t r = zv_binary_op(op, lhs, rhs);

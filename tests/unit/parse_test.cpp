@@ -182,6 +182,11 @@ TEST_F(ParseTest, TreeShapes) {
         {"1 + 2 * 3", EVAL, "7"},
         {"2 ** 100", EVAL, "c:1267650600228229401496703205376"},
         {"1 / 0", EVAL, "term(1, #68, 0)"},
+        // Huge integer results are left to run time.
+        {"3 ** 10 ** 7", EVAL, "power(3, 10000000)"},
+        {"1 << 100000", EVAL, "shift_expr(1, #61, 100000)"},
+        {"10 ** 1000 > 0", EVAL, "comparison(c:1" + std::string(1000, '0') + ", #53, 0)"},
+        {"1 ** 100000 + (-1) ** 100001", EVAL, "0"},
         {"1 + 2j", EVAL, "arith_expr(1, #63, c:2j)"},
         {"~1.5", EVAL, "factor_2(#51, c:1.5)"},
         {"~5", EVAL, "-6"},
