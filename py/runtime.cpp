@@ -12,6 +12,7 @@
 #include "py/objdict.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
+#include "py/objgenerator.h"
 #include "py/objlist.h"
 #include "py/objmodule.h"
 #include "py/objstr.h"
@@ -27,10 +28,6 @@ zv_obj_t zv_compile(zv_parse_tree_t *parse_tree, qstr source_file, bool is_repl)
 
 // Parts provided by areas that may be absent from a build: the generator
 // resumption, the class machinery's super lookup and the default __import__.
-ZV_WEAK zv_vm_return_kind_t zv_obj_gen_resume(zv_obj_t self_in, zv_obj_t send_value, zv_obj_t throw_value,
-                                              zv_obj_t *ret_val);
-ZV_WEAK extern const zv_obj_type_t zv_type_gen_instance;
-ZV_WEAK extern const zv_obj_type_t zv_type_coro_instance;
 ZV_WEAK void zv_obj_super_load_method(qstr attr, zv_obj_t *dest);
 ZV_WEAK zv_obj_t zv_builtin___import___default(size_t n_args, const zv_obj_t *args);
 ZV_WEAK zv_obj_t zv_builtin___build_class___default(void);
@@ -39,8 +36,6 @@ ZV_WEAK extern const zv_obj_type_t zv_type_staticmethod;
 ZV_WEAK extern const zv_obj_type_t zv_type_classmethod;
 ZV_WEAK const zv_obj_t *zv_obj_property_get(zv_obj_t self_in);
 ZV_WEAK zv_obj_t zv_stream_unbuffered_iter(zv_obj_t self_in);
-extern const zv_obj_fun_builtin_var_t zv_builtin___build_class___obj;
-extern const zv_obj_fun_builtin_fixed_t zv_builtin_next_obj;
 
 // Depth of finaliser calls and other regions where a pending exception must
 // stay pending (it would otherwise be swallowed with the finaliser's errors).
@@ -1131,9 +1126,7 @@ void zv_store_attr(zv_obj_t base, qstr attr, zv_obj_t value) {
 zv_vm_return_kind_t zv_resume(zv_obj_t self_in, zv_obj_t send_value, zv_obj_t throw_value, zv_obj_t *ret_val) {
     zv_assert((send_value != ZV_WORD_NULL) ^ (throw_value != ZV_WORD_NULL));
     const zv_obj_type_t *type = zv_obj_get_type(self_in);
-    if (zv_obj_gen_resume != nullptr &&
-        ((&zv_type_gen_instance != nullptr && type == &zv_type_gen_instance) ||
-         (&zv_type_coro_instance != nullptr && type == &zv_type_coro_instance))) {
+    if (type == &zv_type_gen_instance || type == &zv_type_coro_instance) {
         return zv_obj_gen_resume(self_in, send_value, throw_value, ret_val);
     }
     zv_iternext_fun_t next = type_get_iternext(type);

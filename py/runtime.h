@@ -158,6 +158,10 @@ zv_int_t zv_arg_validate_type_int(zv_obj_t obj, qstr arg_name);
 ZV_NORETURN void zv_arg_error_invalid(qstr arg_name);
 ZV_NORETURN void zv_arg_error_unimpl_kw(void);
 
+// Built-in functions the run-time layer refers to directly.
+ZV_DECLARE_CONST_FUN_OBJ_VAR(zv_builtin___build_class___obj);
+ZV_DECLARE_CONST_FUN_OBJ_1(zv_builtin_next_obj);
+
 // The __getitem__ iterator, built in iter_buf (method and self in method_and_self).
 zv_obj_t zv_obj_new_getitem_iter(zv_obj_t *method_and_self, zv_obj_iter_buf_t *iter_buf);
 
