@@ -7,6 +7,7 @@
 #include "py/gc.h"
 #include "py/nlr.h"
 #include "py/objstr.h"
+#include "py/objtype.h"
 #include "py/runtime.h"
 #include "py/state.h"
 #include "supervisor/shared/translate.h"
@@ -104,14 +105,6 @@ static bool type_derives(const zv_obj_type_t *t, const zv_obj_type_t *base) {
         return false;
     }
 }
-
-// Layout of a user-class instance: header, member map, then the native part
-// (one word) when the class has a native base.
-struct user_instance_view_t {
-    zv_obj_base_t base;
-    zv_map_t members;
-    zv_obj_t subobj[1];
-};
 
 static inline zv_obj_exception_t *native_of(zv_obj_t o) {
     return zv_obj_exception_get_native(o);
@@ -326,7 +319,7 @@ static zv_obj_exception_t *user_instance_native(zv_obj_t o) {
         !type_derives(t, &zv_type_BaseException)) {
         return nullptr;
     }
-    zv_obj_t sub = ((const user_instance_view_t *)ZV_OBJ_TO_PTR(o))->subobj[0];
+    zv_obj_t sub = ((const zv_obj_instance_t *)ZV_OBJ_TO_PTR(o))->subobj[0];
     if (!zv_obj_is_native_exception_instance(sub)) {
         return nullptr;  // still the placeholder: base __init__ not called yet
     }
