@@ -70,7 +70,7 @@ static void area_setup(area_t *area, byte *start, byte *end) {
     size_t total = end > start ? (size_t)(end - start) : 0;
     // Each allocation-table byte costs 66 bytes: itself, half a byte of each
     // one-bit table and four 16-byte blocks.
-    size_t atb_len = total == 0 ? 0 : ((total - 1) * 8) / (8 + 2 * 2 + 8 * 64);
+    size_t atb_len = total == 0 ? 0 : ((total - 1) * 8) / 528;
     size_t ftb_len = (atb_len * BLOCKS_PER_ATB + BLOCKS_PER_FTB - 1) / BLOCKS_PER_FTB;
     area->next = nullptr;
     area->gc_alloc_table_start = start;
