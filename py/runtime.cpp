@@ -51,6 +51,7 @@ void zv_init(void) {
 
     zv_obj_exception_initialize0(&ZV_STATE_VM(zv_kbd_exception), &zv_type_KeyboardInterrupt);
     zv_obj_exception_initialize0(&ZV_STATE_VM(zv_reload_exception), &zv_type_ReloadException);
+    ZV_STATE_THREAD(warnings_action) = WARNINGS_DEFAULT;  // the filter does not survive a restart
 
     ZV_STATE_VM(zv_optimise_value) = 0;
 
