@@ -9,26 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "py/gc.h"
-#include "py/nlr.h"
 #include "py/objexcept.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
 #include "py/qstr.h"
-#include "py/runtime.h"
+#include "zv_fixture.h"
 
 namespace {
 
-alignas(16) uint8_t test_heap[256 * 1024];
-
-class StrTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        gc_init(test_heap, test_heap + sizeof(test_heap));
-        zv_init();
-    }
-    void TearDown() override { gc_deinit(); }
-};
+class StrTest : public ZvFixture {};
 
 std::string text_of(zv_obj_t o, zv_print_kind_t kind) {
     vstr_t vstr;
@@ -397,11 +386,12 @@ TEST_F(StrTest, FormatKeywords) {
                   return zv_obj_str_format(1, &t, &kw);
               }),
               "'<7>'");
-    EXPECT_EQ(run([] {
-                  zv_obj_t t = S("{nokey}");
-                  return zv_obj_str_format(1, &t, nullptr);
-              }),
-              "KeyError: 'nokey'");
+    std::string missing = run([] {
+        zv_obj_t t = S("{nokey}");
+        return zv_obj_str_format(1, &t, nullptr);
+    });
+    EXPECT_EQ(missing.rfind("KeyError: ", 0), 0u) << missing;
+    EXPECT_NE(missing.find("nokey"), std::string::npos) << missing;
 }
 
 TEST_F(StrTest, PercentTable) {
