@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "py/gc.h"
 #include "py/lexer.h"
 #include "py/nlr.h"
 #include "py/obj.h"
@@ -305,6 +306,21 @@ TEST_F(LexerTest, ReaderClosedOnceOnFreeAndWhenTheFirstTokenRaises) {
         FAIL() << "no exception";
     }
     EXPECT_EQ(bad.closes, 1);
+}
+
+TEST_F(LexerTest, MemoryReaderFreesOnlyABufferItOwns) {
+    const char text[] = "x = 1\n";
+    const size_t n = sizeof(text) - 1;
+    char *owned = (char *)m_malloc(n);
+    char *shared = (char *)m_malloc(n);
+    memcpy(owned, text, n);
+    memcpy(shared, text, n);
+    zv_lexer_free(zv_lexer_new_from_str_len(ZV_QSTR__lt_stdin_gt_, owned, n, n));
+    zv_lexer_free(zv_lexer_new_from_str_len(ZV_QSTR__lt_stdin_gt_, shared, n, 0));
+    zv_lexer_free(zv_lexer_new_from_str_len(ZV_QSTR__lt_stdin_gt_, text, n, ZV_READER_FREE_LEN_ROM));
+    EXPECT_EQ(gc_nbytes(owned), 0u);
+    EXPECT_GE(gc_nbytes(shared), n);
+    m_free(shared);
 }
 
 TEST_F(LexerTest, PathologicalInputNeverHangs) {
