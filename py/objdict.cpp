@@ -7,6 +7,9 @@
 #include "py/msg.h"
 #include "py/runtime.h"
 
+// The empty read-only dictionary: a fixed, ordered map without a table.
+const zv_obj_dict_t zv_const_empty_dict_obj = { { &zv_type_dict }, { 1, 1, 1, 0, 0, nullptr } };
+
 static inline zv_obj_dict_t *dict_ptr(zv_obj_t o) {
     return static_cast<zv_obj_dict_t *>(ZV_OBJ_TO_PTR(o));
 }
