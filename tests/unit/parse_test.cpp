@@ -328,6 +328,42 @@ TEST_F(ParseTest, WholeGrammarSmoke) {
     EXPECT_EQ(tree.rfind("file_input_2(", 0), 0u) << tree;
 }
 
+TEST_F(ParseTest, IntegerFoldingMatchesReferencePython) {
+    // Mixed precedence and signs; expected values computed with CPython 3.11.
+    const std::pair<const char *, const char *> cases[] = {
+        {"-28 + 55 // 1", "27"},
+        {"~5 // 2 | 45", "-3"},
+        {"-2 // 1 ^ 65 >> 3", "-10"},
+        {"~2 ^ 30 | 95 ** 2", "-29"},
+        {"-31 // 6 - 61 - 63", "-130"},
+        {"22 ** 8", "c:54875873536"},
+        {"-20 ^ 49 << 19", "-25690132"},
+        {"-0 & 44 + 76", "0"},
+        {"27 << 21 << 38 & 65", "0"},
+        {"-4 % 8", "4"},
+        {"~6 % 8", "1"},
+        {"-33 << 1 & 36", "36"},
+        {"~4 * 48 >> 35", "-1"},
+        {"-34 >> 14 * 1", "-1"},
+        {"2 % 5 + 9 >> 34", "0"},
+        {"11 * 79 | 70 ** 10", "c:2824752490000000869"},
+        {"40 ** 12 | 41", "c:16777216000000000041"},
+        {"~3 & 72 >> 3", "8"},
+        {"2 ** 3 ** 2", "512"},
+        {"-2 ** 2", "-4"},
+        {"(-2) ** 2", "4"},
+        {"2 ** -1", "c:0.5"},
+        {"7 / 2", "c:3.5"},
+        {"1 - 2 - 3", "-4"},
+        {"100 // 7 // 2", "7"},
+        {"1073741823 + 1", "c:1073741824"},
+        {"-1073741824 - 1", "c:-1073741825"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(eval(c.first), c.second) << c.first;
+    }
+}
+
 TEST_F(ParseTest, DeepNestingUsesTheHeapNotTheMachineStack) {
     std::string deep = std::string(1000, '(') + "7" + std::string(1000, ')');
     EXPECT_EQ(eval(deep), "7");
