@@ -60,16 +60,24 @@ void write_all(int fd, const char *s, size_t n) {
     }
 }
 
-void deliver(uint8_t byte) {
-    void (*h)(uint8_t) = g_rx_handler.load();
-    if (h) {
-        sim::run_isr([h, byte] { h(byte); });
+// One received chunk (a USB packet): to the console UART when a driver
+// uses it, else to the port console path byte by byte.
+void deliver(const uint8_t *data, size_t n) {
+    if (sim::uart_receive("cdc_acm_uart0", data, n)) {
+        return;
     }
-    std::unique_lock<std::mutex> lk(g_q_lock);
-    g_q_cv.wait(lk, [] { return g_queue.size() < kQueueCap; });
-    g_queue.push_back(byte);
-    lk.unlock();
-    g_q_cv.notify_all();
+    for (size_t i = 0; i < n; i++) {
+        uint8_t byte = data[i];
+        void (*h)(uint8_t) = g_rx_handler.load();
+        if (h) {
+            sim::run_isr([h, byte] { h(byte); });
+        }
+        std::unique_lock<std::mutex> lk(g_q_lock);
+        g_q_cv.wait(lk, [] { return g_queue.size() < kQueueCap; });
+        g_queue.push_back(byte);
+        lk.unlock();
+        g_q_cv.notify_all();
+    }
 }
 
 void reader() {
@@ -87,18 +95,25 @@ void reader() {
             }
             return;  // end of input
         }
-        for (ssize_t i = 0; i < n; i++) {
-            if (g_board_mode && buf[i] == kLeaveSimulator) {
+        if (g_board_mode) {
+            void *leave = memchr(buf, kLeaveSimulator, size_t(n));
+            if (leave) {
+                deliver(buf, size_t((uint8_t *)leave - buf));
                 sim::run_exit_hooks();
                 _exit(0);
             }
-            deliver(buf[i]);
         }
+        deliver(buf, size_t(n));
     }
 }
 
 void start_reader() {
     std::call_once(g_reader_once, [] { std::thread(reader).detach(); });
+}
+
+// The USB console's sent bytes go where the console writes.
+void wire_console_uart() {
+    sim::uart_set_output("cdc_acm_uart0", [](const char *s, size_t n) { write_all(g_out_fd, s, n); });
 }
 
 }  // namespace
@@ -152,10 +167,12 @@ void console_start(bool pty) {
             atexit(restore_terminal);
         }
     }
+    wire_console_uart();
     start_reader();
 }
 
 void runner_signals_start() {
+    wire_console_uart();
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);

@@ -60,8 +60,9 @@ const struct device _sim_device_retained_mem0 = {"retained-mem", &kRetainedApi, 
 namespace {
 
 const struct device *const kDevices[] = {
-    &_sim_device_gpio0, &_sim_device_gpio6, &_sim_device_gpio9, &_sim_device_mram_controller,
-    &_sim_device_retained_mem0,
+    &_sim_device_gpio0,        &_sim_device_gpio6,     &_sim_device_gpio9,         &_sim_device_mram_controller,
+    &_sim_device_retained_mem0, &_sim_device_cdc_acm_uart0, &_sim_device_cdc_acm_uart1, &_sim_device_uart136,
+    &_sim_device_i2c130,       &_sim_device_spi131,    &_sim_device_usbhs,         &_sim_device_hid_dev_0,
 };
 
 const struct device *find_device(const char *name) {

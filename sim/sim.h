@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+struct i2c_msg;
 
 namespace sim {
 
@@ -74,6 +77,34 @@ std::string gpio_log_take();
 // fail with -EIO; nth = 0 clears. TW_FLASH_FAIL="write@3,erase@1" does the
 // same from the start of the process.
 void flash_fail_nth(int kind, unsigned long nth);
+// Delivers received bytes to a UART ("cdc_acm_uart0", "cdc_acm_uart1",
+// "uart@9d5000"): queued in its FIFO and, with reception enabled, its
+// callback runs in interrupt context. False if no driver user has a
+// callback on it (the bytes are not taken).
+bool uart_receive(const char *name, const uint8_t *data, size_t n);
+bool uart_has_listener(const char *name);
+// Where bytes the firmware sends go; without a sink they are recorded for
+// uart_take_output.
+void uart_set_output(const char *name, std::function<void(const char *, size_t)> sink);
+std::string uart_take_output(const char *name);
+
+// I2C targets on the board bus: a handler for the messages of a transfer
+// (returns 0 or -errno; null handler detaches), or a 256-byte register file.
+void i2c_attach(uint16_t addr, std::function<int(struct i2c_msg *, uint8_t)> handler);
+void i2c_attach_regfile(uint16_t addr);
+// The SPI target: fills miso from mosi (n bytes); null detaches (reads 0xFF).
+void spi_attach(std::function<void(const uint8_t *mosi, uint8_t *miso, size_t n)> target);
+// Every byte clocked out since the last call.
+std::string spi_take_mosi();
+
+// Simulated USB host: runs a job on the USB thread (the context of the disk
+// and message callbacks), sends a bus event to the enabled device
+// (usbd_msg_type value), and reports what the host saw.
+void usb_run_on_host_thread(std::function<void()> job, bool wait);
+void usb_host_event(int usbd_msg_type, int status);
+bool usb_configured();
+std::vector<std::string> hid_take_reports();
+
 // Applies power-on settings of the board (TW_BUTTON=pressed holds P0_08).
 void board_devices_init();
 

@@ -9,6 +9,12 @@
 #include <zephyr/device.h>
 #include <zephyr/drivers/flash.h>
 #include <zephyr/drivers/gpio.h>
+#include <zephyr/drivers/i2c.h>
+#include <zephyr/drivers/spi.h>
+#include <zephyr/drivers/uart.h>
+#include <zephyr/storage/disk_access.h>
+#include <zephyr/usb/class/usbd_hid.h>
+#include <zephyr/usb/usbd.h>
 #include <zephyr/drivers/retained_mem.h>
 #include <zephyr/kernel.h>
 #include <zephyr/storage/flash_map.h>
@@ -380,6 +386,173 @@ TEST(SimRetainedMem, ReadWriteWithinBounds) {
     EXPECT_EQ(retained_mem_clear(r), 0);
     retained_mem_read(r, 0, back, 4);
     EXPECT_EQ(back[0], 0);
+}
+
+// ---------------------------------------------------------------- buses
+
+struct UartSink {
+    std::string got;
+    std::atomic<bool> in_isr{false};
+};
+
+void uart_drain(const struct device *dev, void *user_data) {
+    UartSink *sink = (UartSink *)user_data;
+    sink->in_isr = k_is_in_isr();
+    uint8_t buf[4];  // smaller than a packet: the driver interrupts again
+    while (uart_irq_update(dev) && uart_irq_rx_ready(dev)) {
+        int n = uart_fifo_read(dev, buf, sizeof buf);
+        sink->got.append((const char *)buf, size_t(n));
+    }
+}
+
+TEST(SimUart, ReceiveInterruptAndPolledSend) {
+    const struct device *u = DEVICE_DT_GET(DT_NODELABEL(uart136));
+    static UartSink sink;
+    const uint8_t early[] = "ab";
+    EXPECT_FALSE(sim::uart_receive("uart@9d5000", early, 2));  // nobody listens yet
+    ASSERT_EQ(uart_irq_callback_user_data_set(u, uart_drain, &sink), 0);
+    EXPECT_TRUE(sim::uart_receive("uart@9d5000", early, 2));  // queued, reception off
+    EXPECT_EQ(sink.got, "");
+    uart_irq_rx_enable(u);  // waiting bytes interrupt now
+    EXPECT_EQ(sink.got, "ab");
+    const uint8_t packet[] = "hello, world";
+    sim::uart_receive("uart@9d5000", packet, 12);
+    EXPECT_EQ(sink.got, "abhello, world");
+    EXPECT_TRUE(sink.in_isr);
+    for (char c : std::string("ok\r\n")) {
+        uart_poll_out(u, (unsigned char)c);
+    }
+    EXPECT_EQ(sim::uart_take_output("uart@9d5000"), "ok\r\n");
+    EXPECT_EQ(uart_irq_callback_user_data_set(DEVICE_DT_GET(DT_NODELABEL(i2c130)), uart_drain, &sink), -ENOSYS);
+    uart_irq_rx_disable(u);
+    uart_irq_callback_user_data_set(u, nullptr, nullptr);
+}
+
+TEST(SimI2c, RegisterFileTargetAndMissingAddress) {
+    const struct device *bus = DEVICE_DT_GET(DT_NODELABEL(i2c130));
+    sim::i2c_attach_regfile(0x3c);
+    uint8_t wr[3] = {0x10, 0xAA, 0xBB};
+    struct i2c_msg write_msg = {wr, 3, I2C_MSG_WRITE | I2C_MSG_STOP};
+    EXPECT_EQ(i2c_transfer(bus, &write_msg, 1, 0x3c), 0);
+    uint8_t reg = 0x10, rd[2] = {0, 0};
+    struct i2c_msg wr_rd[2] = {{&reg, 1, I2C_MSG_WRITE}, {rd, 2, I2C_MSG_READ | I2C_MSG_RESTART | I2C_MSG_STOP}};
+    EXPECT_EQ(i2c_transfer(bus, wr_rd, 2, 0x3c), 0);
+    EXPECT_EQ(rd[0], 0xAA);
+    EXPECT_EQ(rd[1], 0xBB);
+    struct i2c_msg probe = {nullptr, 0, I2C_MSG_WRITE | I2C_MSG_STOP};
+    EXPECT_EQ(i2c_transfer(bus, &probe, 1, 0x3c), 0);
+    EXPECT_EQ(i2c_transfer(bus, &probe, 1, 0x3d), -EIO);  // nobody answers
+    sim::i2c_attach(0x3c, nullptr);
+    EXPECT_EQ(i2c_transfer(bus, &probe, 1, 0x3c), -EIO);
+}
+
+TEST(SimSpi, TransferWithSignalTargetAndIdleBus) {
+    const struct device *bus = DEVICE_DT_GET(DT_NODELABEL(spi131));
+    struct spi_config cfg = {1000000, SPI_WORD_SET(8), 0, {}};
+    uint8_t tx[3] = {1, 2, 3}, rx[4] = {0, 0, 0, 0};
+    struct spi_buf txb = {tx, 3}, rxb = {rx, 4};
+    struct spi_buf_set txs = {&txb, 1}, rxs = {&rxb, 1};
+    sim::spi_take_mosi();
+    static struct k_poll_signal sig;
+    k_poll_signal_init(&sig);
+    // No target: MISO idles high; the missing transmit byte is 0x00.
+    ASSERT_EQ(spi_transceive_signal(bus, &cfg, &txs, &rxs, &sig), 0);
+    EXPECT_EQ(k_poll_signal_wait(&sig, K_SECONDS(1)), 0);
+    unsigned signaled;
+    int result;
+    k_poll_signal_check(&sig, &signaled, &result);
+    EXPECT_EQ(signaled, 1u);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(rx[0], 0xFF);
+    EXPECT_EQ(sim::spi_take_mosi(), std::string("\x01\x02\x03\x00", 4));
+    sim::spi_attach([](const uint8_t *mosi, uint8_t *miso, size_t n) {
+        for (size_t i = 0; i < n; i++) {
+            miso[i] = uint8_t(mosi[i] + 0x10);
+        }
+    });
+    ASSERT_EQ(spi_transceive(bus, &cfg, &txs, &rxs), 0);
+    EXPECT_EQ(rx[0], 0x11);
+    EXPECT_EQ(rx[2], 0x13);
+    EXPECT_EQ(rx[3], 0x10);
+    sim::spi_attach(nullptr);
+}
+
+std::vector<int> &g_usb_msgs = *new std::vector<int>;
+std::mutex g_usb_msgs_lock;
+
+void record_usb_msg(struct usbd_context *const, const struct usbd_msg *const msg) {
+    std::lock_guard<std::mutex> g(g_usb_msgs_lock);
+    g_usb_msgs.push_back(msg->type);
+}
+
+int g_disk_reads;
+int disk_read(struct disk_info *, uint8_t *buf, uint32_t sector, uint32_t n) {
+    g_disk_reads++;
+    memset(buf, int(sector), size_t(n) * 512);
+    return 0;
+}
+int disk_status(struct disk_info *) { return DISK_STATUS_WR_PROTECT; }
+
+std::atomic<int> g_hid_done;
+void hid_done(const struct device *, const uint8_t *const) { g_hid_done++; }
+
+TEST(SimUsb, EnumerationDiskAndHidReports) {
+    USBD_DEVICE_DEFINE(test_usbd, DEVICE_DT_GET(DT_NODELABEL(usbhs)), 0x2fe3, 0x0001);
+    USBD_DESC_LANG_DEFINE(lang);
+    USBD_DESC_PRODUCT_DEFINE(product, "nRF54H20 DK");
+    USBD_CONFIGURATION_DEFINE(hs_config, 0x80, 0x64, nullptr);
+    ASSERT_EQ(usbd_add_descriptor(&test_usbd, &lang), 0);
+    ASSERT_EQ(usbd_add_descriptor(&test_usbd, &product), 0);
+    EXPECT_EQ(usbd_add_descriptor(&test_usbd, &product), -EALREADY);
+    ASSERT_EQ(usbd_add_configuration(&test_usbd, USBD_SPEED_HS, &hs_config), 0);
+    EXPECT_EQ(usbd_register_class(&test_usbd, "msc_0", USBD_SPEED_HS, 1), 0);
+    EXPECT_EQ(usbd_register_class(&test_usbd, "nope_0", USBD_SPEED_HS, 1), -ENOENT);
+    EXPECT_EQ(usbd_register_class(&test_usbd, "hid_0", USBD_SPEED_FS, 1), -ENODEV);  // no FS config
+    EXPECT_EQ(usbd_enable(&test_usbd), -EPERM);  // before init
+    ASSERT_EQ(usbd_msg_register_cb(&test_usbd, record_usb_msg), 0);
+
+    static const uint8_t rdesc[] = {0x05, 0x01};
+    static const struct hid_device_ops ops = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, hid_done, nullptr, nullptr};
+    const struct device *hid = DEVICE_DT_GET(DT_NODELABEL(hid_dev_0));
+    ASSERT_EQ(hid_device_register(hid, rdesc, sizeof rdesc, &ops), 0);
+    const uint8_t report[3] = {1, 0, 4};
+    EXPECT_EQ(hid_device_submit_report(hid, 3, report), -EACCES);  // not configured yet
+
+    ASSERT_EQ(usbd_init(&test_usbd), 0);
+    ASSERT_EQ(usbd_enable(&test_usbd), 0);
+    for (int i = 0; i < 200 && !sim::usb_configured(); i++) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(sim::usb_configured());
+    {
+        std::lock_guard<std::mutex> g(g_usb_msgs_lock);
+        EXPECT_EQ(g_usb_msgs, (std::vector<int>{USBD_MSG_VBUS_READY, USBD_MSG_RESET, USBD_MSG_CONFIGURATION}));
+    }
+    sim::usb_host_event(USBD_MSG_SUSPEND, 0);
+    EXPECT_TRUE(usbd_is_suspended(&test_usbd));
+    sim::usb_host_event(USBD_MSG_RESUME, 0);
+    EXPECT_FALSE(usbd_is_suspended(&test_usbd));
+
+    EXPECT_EQ(hid_device_submit_report(hid, 3, report), 0);
+    EXPECT_EQ(g_hid_done, 1);
+    EXPECT_EQ(sim::hid_take_reports(), (std::vector<std::string>{std::string("\x01\x00\x04", 3)}));
+
+    static const struct disk_operations dops = {nullptr, disk_status, disk_read, nullptr, nullptr, nullptr};
+    static struct disk_info disk = {nullptr, "TARNVOL", &dops, nullptr};
+    ASSERT_EQ(disk_access_register(&disk), 0);
+    EXPECT_EQ(disk_access_register(&disk), -EALREADY);
+    int status = -1;
+    uint8_t block[512];
+    sim::usb_run_on_host_thread([&] {
+        status = disk_access_status("TARNVOL");
+        disk_access_read("TARNVOL", block, 7, 1);
+    }, true);
+    EXPECT_EQ(status, DISK_STATUS_WR_PROTECT);
+    EXPECT_EQ(block[511], 7);
+    EXPECT_EQ(disk_access_read("NODISK", block, 0, 1), -ENODEV);
+    disk_access_unregister(&disk);
+    EXPECT_EQ(usbd_disable(&test_usbd), 0);
+    EXPECT_FALSE(sim::usb_configured());
 }
 
 }  // namespace

@@ -8,6 +8,13 @@
 //   gpio9             "gpio@939200"          GPIO port 9 (P9_00..P9_05)
 //   mram_controller   "mram-controller"      non-volatile memory (flash API)
 //   retained_mem0     "retained-mem"         retained RAM (32 bytes)
+//   cdc_acm_uart0     "cdc_acm_uart0"        USB serial "Tarnwick Console" (the console)
+//   cdc_acm_uart1     "cdc_acm_uart1"        USB serial "Tarnwick Data"
+//   uart136           "uart@9d5000"          board UART
+//   i2c130            "i2c@9a5000"           board I2C controller
+//   spi131            "spi@9a6000"           board SPI controller
+//   usbhs             "usbhs"                USB device controller
+//   hid_dev_0         "HID0"                 USB HID device
 //
 // A device's `api` is non-null when a driver is bound. Readiness can be
 // switched by the simulator (unplugging, failed drivers).
@@ -33,6 +40,13 @@ extern const struct device _sim_device_gpio6;
 extern const struct device _sim_device_gpio9;
 extern const struct device _sim_device_mram_controller;
 extern const struct device _sim_device_retained_mem0;
+extern const struct device _sim_device_cdc_acm_uart0;
+extern const struct device _sim_device_cdc_acm_uart1;
+extern const struct device _sim_device_uart136;
+extern const struct device _sim_device_i2c130;
+extern const struct device _sim_device_spi131;
+extern const struct device _sim_device_usbhs;
+extern const struct device _sim_device_hid_dev_0;
 
 bool device_is_ready(const struct device *dev);
 // The device with that name, or null (also when it is not ready).
