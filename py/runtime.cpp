@@ -4,6 +4,8 @@
 // and imports.
 #include "py/runtime.h"
 
+#include <zephyr/kernel.h>
+
 #include "py/bc.h"
 #include "py/emitglue.h"
 #include "py/gc.h"
@@ -135,25 +137,20 @@ void zv_event_wait_ms(zv_uint_t timeout_ms) {
     zv_event_handle_nowait();
 }
 
-// Interrupt masking and the interrupt wake-up come from the platform layer
-// when it provides them; without one there is nothing to mask.
-ZV_WEAK zv_uint_t port_irq_disable(void);
-ZV_WEAK void port_irq_restore(zv_uint_t state);
-ZV_WEAK void port_signal_interrupt(void);
+// The wake-up of a sleeping main thread belongs to the port.
+ZV_WEAK void port_wake_main_task(void);
 
 zv_uint_t zv_irq_disable(void) {
-    return port_irq_disable != nullptr ? port_irq_disable() : 0;
+    return arch_irq_lock();
 }
 
 void zv_irq_restore(zv_uint_t state) {
-    if (port_irq_restore != nullptr) {
-        port_irq_restore(state);
-    }
+    arch_irq_unlock(state);
 }
 
 void zv_event_signal_interrupt(void) {
-    if (port_signal_interrupt != nullptr) {
-        port_signal_interrupt();
+    if (port_wake_main_task != nullptr) {
+        port_wake_main_task();
     }
 }
 
