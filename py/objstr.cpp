@@ -1516,6 +1516,19 @@ static void format_one(const zv_print_t *print, zv_obj_t arg, const byte *spec, 
                 raise_unknown_format_code(type, zv_obj_get_type_qstr(arg));
         }
         if (base != 0) {
+            if (fill == '0' && ZV_PF_FLAG_GET_SEP(flags) != 0 && align != '=') {
+                // Grouped zero padding belongs between the sign and the
+                // digits only; on any other side the zeros are plain fill.
+                vstr_t tmp;
+                zv_print_t tmp_print;
+                vstr_init_print(&tmp, 16, &tmp_print);
+                zv_print_zv_int(&tmp_print, arg, base, base_char,
+                                flags & ~(ZV_PF_FLAG_LEFT_ADJUST | ZV_PF_FLAG_CENTER_ADJUST), ' ', 0, 0);
+                zv_print_strn(print, tmp.buf, tmp.len, flags & (ZV_PF_FLAG_LEFT_ADJUST | ZV_PF_FLAG_CENTER_ADJUST),
+                              fill, width);
+                vstr_clear(&tmp);
+                return;
+            }
             zv_print_zv_int(print, arg, base, base_char, flags, fill, width, 0);
             return;
         }
@@ -1741,6 +1754,25 @@ ZV_NORETURN static void raise_needs_more_arguments(void) {
     zv_raise_TypeError(ZV_MSG("format string needs more arguments"));
 }
 
+// Integer conversion of %: with zero fill, the precision (minimum digit count)
+// becomes the zero-padded width counted after the sign and the prefix, so
+// neither one eats a digit ('%+03.3d' % 7 is '+007').
+static void percent_int(const zv_print_t *print, zv_obj_t arg, unsigned base, int base_char, unsigned flags,
+                        char fill, int width, int prec) {
+    if (fill == '0' && prec > 0) {
+        bool negative = zv_obj_is_true(zv_binary_op(ZV_BINARY_OP_LESS, arg, ZV_OBJ_NEW_SMALL_INT(0)));
+        int extra = (negative || (flags & (ZV_PF_FLAG_SHOW_SIGN | ZV_PF_FLAG_SPACE_SIGN))) ? 1 : 0;
+        if ((flags & ZV_PF_FLAG_SHOW_PREFIX) && base != 10) {
+            extra += 2;
+        }
+        if (width < prec + extra) {
+            width = prec + extra;
+        }
+        prec = 0;
+    }
+    zv_print_zv_int(print, arg, base, base_char, flags, fill, width, prec);
+}
+
 // An integer argument of %d: a float is truncated first.
 static zv_obj_t int_of_float(zv_obj_t arg) {
     if (zv_obj_is_float(arg)) {
@@ -1824,6 +1856,11 @@ zv_obj_t zv_str_modulo_format(zv_obj_t pattern, zv_obj_t rhs) {
                 break;
             }
         }
+        if (flags & ZV_PF_FLAG_LEFT_ADJUST) {
+            // Zeros after the digits would change the number: '-' wins.
+            fill = ' ';
+            flags &= ~ZV_PF_FLAG_PAD_AFTER_SIGN;
+        }
         if (s >= top) {
             zv_raise_ValueError(ZV_MSG("incomplete format"));
         }
@@ -1901,17 +1938,17 @@ zv_obj_t zv_str_modulo_format(zv_obj_t pattern, zv_obj_t rhs) {
             case 'd':
             case 'i':
             case 'u':
-                zv_print_zv_int(&print, int_of_float(arg), 10, 'a', flags, fill, width, prec);
+                percent_int(&print, int_of_float(arg), 10, 'a', flags, fill, width, prec);
                 break;
             case 'o':
                 if (flags & ZV_PF_FLAG_SHOW_PREFIX) {
                     flags |= ZV_PF_FLAG_SHOW_OCTAL_LETTER;
                 }
-                zv_print_zv_int(&print, arg, 8, 'a', flags, fill, width, prec);
+                percent_int(&print, arg, 8, 'a', flags, fill, width, prec);
                 break;
             case 'x':
             case 'X':
-                zv_print_zv_int(&print, arg, 16, conv - ('X' - 'A'), flags, fill, width, prec);
+                percent_int(&print, arg, 16, conv - ('X' - 'A'), flags, fill, width, prec);
                 break;
             case 'e':
             case 'E':
