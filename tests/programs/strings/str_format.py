@@ -37,3 +37,5 @@ check(lambda: '{:c}'.format(0x110000))
 check(lambda: '{:5.2.1}'.format(1))
 # Floats without a type letter use 'g'; '_' zero padding has period 5.
 print('{:5}|{:.3}|{:08_}|{:010_}|{:,x}'.format(2.0, 2.0, 1000, 1000, 0x123456))
+# Zero fill with an explicit alignment is plain fill, even with grouping.
+print('[{:<010,}][{:0>8,}][{:^010,}][{:=010,}]'.format(255, 1234, -42, -42))

@@ -31,3 +31,5 @@ check(lambda: b'%c' % 256)
 check(lambda: '%d' % 'x')
 check(lambda: '%*d' % (1,))
 check(lambda: '%s %s' % [1, 2])
+# '-' wins over zero fill; a zero-filled precision keeps its digits after sign and prefix.
+print('[%-05d][%-08.2f][%+03.3d][%08.3d][%#0.3x][% 0.3d]' % (7, 3.14159, 7, 7, 255, -1))
