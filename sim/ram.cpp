@@ -40,7 +40,13 @@ size_t env_size(const char *name, size_t dflt, size_t lo, size_t hi) {
 
 size_t page_up(size_t n) { return (n + kPage - 1) & ~(kPage - 1); }
 
+extern "C" char _end;  // end of the program's static data (linker symbol)
+
 void map_region() {
+    if ((uintptr_t)&_end >= (uintptr_t(1) << 32)) {
+        fprintf(stderr, "tarnwick: static data lies above 4 GiB; the program must be linked without PIE\n");
+        exit(2);
+    }
     size_t stack = page_up(env_size("TW_STACK_SIZE", kDefaultStack, 64 << 10, 64 << 20));
     // The board RAM may be tiny (to exercise the allocator's skip paths).
     size_t board = env_size("TW_RAM_SIZE", kDefaultBoardRam, 0, 64 << 20);
