@@ -9,6 +9,7 @@
 #include "py/bc.h"
 #include "py/compile.h"
 #include "py/lexer.h"
+#include "py/objdict.h"
 #include "py/objexcept.h"
 #include "py/objstr.h"
 #include "py/parse.h"
@@ -551,6 +552,189 @@ TEST_F(CompileTest, ByteSizedOperandsRejectOverflowingCounts) {
     }
     ok += ")";
     EXPECT_EQ(compile(ok.c_str()), ZV_WORD_NULL);
+}
+
+// Runs src as a module and returns repr(r), or "raised <Type>: <message>".
+class RunTest : public CompileTest {
+protected:
+    std::string run(const char *src) {
+        static const char *g_src;
+        static zv_obj_t g_globals;
+        g_src = src;
+        g_globals = zv_obj_new_dict(0);
+        zv_obj_dict_t *old_globals = zv_globals_get();
+        zv_obj_dict_t *old_locals = ZV_STATE_THREAD(dict_locals);
+        zv_globals_set((zv_obj_dict_t *)ZV_OBJ_TO_PTR(g_globals));
+        zv_locals_set((zv_obj_dict_t *)ZV_OBJ_TO_PTR(g_globals));
+        zv_obj_t exc = zv_catch([] {
+            zv_lexer_t *lex = zv_lexer_new_from_str_len(ZV_QSTR__lt_stdin_gt_, g_src, strlen(g_src), 0);
+            zv_parse_tree_t tree = zv_parse(lex, ZV_PARSE_FILE_INPUT);
+            zv_obj_t fun = zv_compile(&tree, ZV_QSTR__lt_stdin_gt_, false);
+            zv_call_function_0(fun);
+        });
+        zv_globals_set(old_globals);
+        zv_locals_set(old_locals);
+        std::string out;
+        zv_print_t print = {&out, string_sink};
+        if (exc != ZV_WORD_NULL) {
+            out = "raised ";
+            out += zv_obj_get_type_str(exc);
+            out += ": " + message(exc);
+            return out;
+        }
+        zv_map_elem_t *e = zv_map_lookup(zv_obj_dict_get_map(g_globals), ZV_OBJ_NEW_QSTR(qstr_from_str("r")),
+                                         ZV_MAP_LOOKUP);
+        if (!e) {
+            return "no r";
+        }
+        exc = zv_catch([&] { zv_obj_print_helper(&print, e->value, PRINT_REPR); });
+        return exc == ZV_WORD_NULL ? out : "print failed";
+    }
+};
+
+TEST_F(RunTest, CompiledProgramsComputeWhatPythonComputes) {
+    struct Case {
+        const char *src;
+        const char *r;
+    };
+    const Case cases[] = {
+        {"r = 200 + 1000 - 8192", "-6992"},
+        {"r = []\nfor i in range(3):\n  r.append(i)", "[0, 1, 2]"},
+        {"r = []\nfor i in range(10, 0, -3):\n  r.append(i)\nelse:\n  r.append('e')", "[10, 7, 4, 1, 'e']"},
+        {"r = []\nfor i in range(5):\n  if i == 3:\n    break\n  r.append(i)\nelse:\n  r.append('e')", "[0, 1, 2]"},
+        {"r = []\nit = iter([0, 3])\nfor i in range(next(it), next(it)):\n  r.append(i)", "[0, 1, 2]"},
+        {"r = []\nfor x in 'abc':\n  if x == 'b':\n    continue\n  r.append(x)", "['a', 'c']"},
+        {"r = []\nfor x in [1, 2, 3]:\n  try:\n    if x == 2:\n      break\n  finally:\n    r.append(x)", "[1, 2]"},
+        {"a, b = 1, 2\na, b = b, a\nr = (a, b)", "(2, 1)"},
+        {"a, *b, c = [0, 1, 2, 3, 4]\nr = (a, b, c)", "(0, [1, 2, 3], 4)"},
+        {"d = {'k': [1]}\nd['k'][0] += 5\nr = d", "{'k': [6]}"},
+        {"def f():\n  x = 1\n  def g():\n    return x\n  x = 2\n  return g\nr = f()()", "2"},
+        {"def f(a, *args, b, **kw):\n  return (a, args, b, kw)\nr = f(1, 2, 3, b=4, c=5)", "(1, (2, 3), 4, {'c': 5})"},
+        {"def f(a, b=2, *, c=3):\n  return a + b + c\nr = (f(1), f(1, c=10), f(1, 1, c=1))", "(6, 13, 3)"},
+        {"def f():\n  return [y := x * 2 for x in [0, 1, 2]], y\nr = f()", "([0, 2, 4], 4)"},
+        {"r = {k: v for k, v in [(1, 'a')]}", "{1: 'a'}"},
+        {"r = len({x % 3 for x in [0, 1, 2, 3, 4, 5]})", "3"},
+        {"r = [v for v in (x * x for x in [0, 1, 2, 3] if x)]", "[1, 4, 9]"},
+        {"r = [(x, y) for x in [0, 1] for y in [0, 1] if y >= x]", "[(0, 0), (0, 1), (1, 1)]"},
+        {"def g():\n  yield 1\n  yield from [2, 3]\nr = [v for v in g()]", "[1, 2, 3]"},
+        {"class A:\n  def m(self):\n    return 'A'\nclass B(A):\n  def m(self):\n    return 'B' + super().m()\n"
+         "r = B().m()",
+         "'BA'"},
+        {"try:\n  1 / 0\nexcept ZeroDivisionError as e:\n  r = 'caught'\ntry:\n  e\nexcept NameError:\n  r += ' unbound'",
+         "'caught unbound'"},
+        {"def f():\n  try:\n    return 1\n  finally:\n    r.append('fin')\nr = []\nr.append(f())", "['fin', 1]"},
+        {"r = []\ntry:\n  try:\n    raise ValueError('v')\n  finally:\n    r.append(1)\nexcept ValueError as e:\n"
+         "  r.append(str(e))",
+         "[1, 'v']"},
+        {"class CM:\n  def __enter__(self):\n    return 'in'\n  def __exit__(self, a, b, c):\n    r.append('out')\n"
+         "r = []\nwith CM() as x:\n  r.append(x)",
+         "['in', 'out']"},
+        {"r = []\nclass CM:\n  def __enter__(self):\n    return self\n  def __exit__(self, a, b, c):\n"
+         "    r.append('exit')\nfor i in range(3):\n  with CM():\n    if i == 1:\n      break\n    r.append(i)",
+         "[0, 'exit', 'exit']"},
+        {"x = 5\nr = 1 < x < 10, 1 < x < 3, x if x > 3 else -x, not x, x and 0 or 7", "(True, False, 5, False, 7)"},
+        {"r = {'a': 1, 'b': 2}['b'], (1, 2, 3)[1:], 'abcdef'[1:5], 'abc'[:-1]", "(2, (2, 3), 'bcde', 'ab')"},
+        {"i = 0\nwhile i < 5:\n  i += 1\nelse:\n  i *= 10\nr = i", "50"},
+        {"def f(*a, **k):\n  return a, k\nr = f(*[1, 2], *(3,), **{'x': 4})", "((1, 2, 3), {'x': 4})"},
+        {"f = lambda x, y=1: x + y\nr = f(1), f(1, 2)", "(2, 3)"},
+        {"def f():\n  global g\n  g = 3\nf()\nr = g", "3"},
+        {"def f():\n  x = 0\n  def inc():\n    nonlocal x\n    x += 1\n  inc(); inc()\n  return x\nr = f()", "2"},
+        {"r = -(2 ** 31 - 1) // 7, 1 << 40, 200 * 300", "(-306783379, 1099511627776, 60000)"},
+        {"def f():\n  pass\nr = f.__name__", "'f'"},
+        {"assert 1\ntry:\n  assert 0, 'no'\nexcept AssertionError as e:\n  r = e.args", "('no',)"},
+        {"del_me = 1\ndel del_me\ntry:\n  del_me\nexcept NameError:\n  r = 'gone'", "'gone'"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(run(c.src), c.r) << c.src;
+    }
+}
+
+TEST_F(CompileTest, JumpEncodingBoundaries) {
+    // (source, offset of the jump opcode, its operand length, offset from the
+    // byte after the operand to the target)
+    struct Case {
+        std::string src;
+        size_t at;
+        size_t operand_len;
+        int32_t offset;
+    };
+    // A loop body of 62 bytes gives the backward jump the offset -64 (one
+    // byte); 63 bytes give -65, which takes the two-byte form (stored from
+    // the end of its two operand bytes: -66).
+    std::string back62 = "while True:\n";
+    for (int i = 0; i < 11; ++i) {
+        back62 += "  f()\n"; // 5 bytes each
+    }
+    std::string back63 = back62 + "  x = y\n  x = y\n"; // 55 + 4 + 4
+    back62 += "  x = y\n  x\n";                        // 55 + 4 + 3
+    auto fwd = [](int n_zeros) {
+        std::string s = "x = a or f(";
+        for (int i = 0; i < n_zeros; ++i) {
+            s += "0,";
+        }
+        return s + ")";
+    };
+    auto lst = [](int n) {
+        std::string s = "x = a or [";
+        for (int i = 0; i < n; ++i) {
+            s += "0,";
+        }
+        return s + "]";
+    };
+    // Forward jumps are sized against the previous pass, where they were
+    // long: a 126-byte body fits one byte, a 127-byte body keeps two.
+    const Case cases[] = {
+        {back62, 62, 1, -64},
+        {back63, 63, 2, -66},
+        {fwd(122), 2, 1, 126},
+        {fwd(123), 2, 2, 127},
+        {lst(1000), 2, 2, 1000 + 3}, // 1000 constants and BUILD_LIST with a 2-byte count
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(compile(c.src.c_str()), ZV_WORD_NULL) << c.src;
+        zv_bc_prelude_t p;
+        zv_bc_prelude_decode(rc_->fun_data, &p);
+        const uint8_t *ip = p.opcodes + c.at;
+        ASSERT_TRUE(zv_bc_opcode_is_jump(ip[0])) << c.src;
+        const uint8_t *q = ip + 1;
+        int32_t off = zv_bc_decode_jump(&q, zv_bc_opcode_is_signed_jump(ip[0]));
+        EXPECT_EQ((size_t)(q - ip - 1), c.operand_len) << c.src;
+        EXPECT_EQ(off, c.offset) << c.src;
+    }
+}
+
+TEST_F(RunTest, TracebacksReportTheSourceLine) {
+    struct Case {
+        std::string src;
+        size_t line;
+    };
+    const Case cases[] = {
+        {"x = 1\n\n\ny = 1 // 0", 4},
+        {"x = 1" + std::string(100, '\n') + "y = 1 // 0", 101},
+        {"def f(a):\n  b = a\n\n\n\n\n\n\n\n  return b // 0\nf(1)", 10},
+        {"for i in range(3):\n  x = i\n" + std::string(40, '\n') + "  y = 1 // (2 - i)", 43},
+    };
+    for (const Case &c : cases) {
+        static const char *g_src;
+        g_src = c.src.c_str();
+        zv_obj_t g = zv_obj_new_dict(0);
+        zv_obj_dict_t *old = zv_globals_get();
+        zv_globals_set((zv_obj_dict_t *)ZV_OBJ_TO_PTR(g));
+        zv_locals_set((zv_obj_dict_t *)ZV_OBJ_TO_PTR(g));
+        zv_obj_t exc = zv_catch([] {
+            zv_lexer_t *lex = zv_lexer_new_from_str_len(ZV_QSTR__lt_stdin_gt_, g_src, strlen(g_src), 0);
+            zv_parse_tree_t tree = zv_parse(lex, ZV_PARSE_FILE_INPUT);
+            zv_call_function_0(zv_compile(&tree, ZV_QSTR__lt_stdin_gt_, false));
+        });
+        zv_globals_set(old);
+        zv_locals_set(old);
+        ASSERT_NE(exc, ZV_WORD_NULL) << c.src;
+        size_t n;
+        zv_obj_t *values;
+        zv_obj_exception_get_traceback(exc, &n, &values);
+        ASSERT_GE(n, 3u);
+        EXPECT_EQ((size_t)values[1], c.line) << c.src; // innermost entry first
+    }
 }
 
 class DeepCompileTest : public CompileTest {
