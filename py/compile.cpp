@@ -2365,7 +2365,8 @@ bool compile_scope(compiler_t *comp, scope_t *scope, zv_pass_kind_t pass) {
         scope->stack_size = 0;
         scope->exc_stack_size = 0;
     } else if (pass == ZV_PASS_CODE_SIZE) {
-        comp->emit_common.children = m_new0(zv_raw_code_t *, comp->scope_n_children ? comp->scope_n_children : 1);
+        comp->emit_common.children =
+            comp->scope_n_children ? m_new0(zv_raw_code_t *, comp->scope_n_children) : nullptr;
     }
     zv_emit_bc_start_pass(E(comp), pass, scope);
 

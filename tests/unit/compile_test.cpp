@@ -128,19 +128,24 @@ protected:
     zv_module_context_t ctx_{};
     zv_raw_code_t *rc_ = nullptr;
 
-    // Compiles src as a file; returns the exception raised, or null.
-    zv_obj_t compile(const char *src, bool is_repl = false) {
+    // Compiles src as a file (or prompt statement, or expression); returns the
+    // exception raised, or null.
+    zv_obj_t compile(const char *src, bool is_repl = false, bool is_eval = false) {
         static const char *g_src;
         static zv_module_context_t *g_ctx;
         static zv_raw_code_t **g_rc;
         static bool g_repl;
+        static bool g_eval;
+        g_eval = is_eval;
         g_src = src;
         g_ctx = &ctx_;
         g_rc = &rc_;
         g_repl = is_repl;
         return zv_catch([] {
             zv_lexer_t *lex = zv_lexer_new_from_str_len(ZV_QSTR__lt_stdin_gt_, g_src, strlen(g_src), 0);
-            zv_parse_tree_t tree = zv_parse(lex, g_repl ? ZV_PARSE_SINGLE_INPUT : ZV_PARSE_FILE_INPUT);
+            zv_parse_tree_t tree = zv_parse(lex, g_eval   ? ZV_PARSE_EVAL_INPUT
+                                                 : g_repl ? ZV_PARSE_SINGLE_INPUT
+                                                          : ZV_PARSE_FILE_INPUT);
             *g_rc = zv_compile_to_raw_code(&tree, ZV_QSTR__lt_stdin_gt_, g_repl, g_ctx);
         });
     }
@@ -437,10 +442,57 @@ TEST_F(CompileTest, ExceptionBlocks) {
     EXPECT_EQ(sig.n_exc_stack, 2u);
 }
 
+// Every construct of the grammar compiles; in the checked build the emitter
+// also verifies its stack accounting (never negative, back to 0 at the end).
+TEST_F(CompileTest, EveryConstructCompiles) {
+    const char *const sources[] = {
+        "async def f():\n  async with a as b, c:\n    await b\n  async for x in y:\n    break\n  else:\n    pass\n"
+        "  return await z",
+        "async def f():\n  async with a:\n    return 1\n  async for (p, q) in y:\n    continue",
+        "@d1\n@d2.e(1, k=2)\ndef f(a, b=1, *c, d, e=2, **g) -> int:\n  return a",
+        "@zorvel.bytecode\ndef f():\n  pass",
+        "@d\nclass C(A, metaclass=M):\n  x: int = 1\n  y: int\n  def m(self):\n    return __class__",
+        "g = lambda a, *b, c=lambda: 1, **d: (a, b, c, d)",
+        "def f():\n  global a\n  a = 1\n  def g():\n    nonlocal_ = 1\n  x = 0\n  def h():\n    nonlocal x\n"
+        "    x += 1\n  del x",
+        "try:\n  a\nexcept (A, B) as e:\n  raise\nexcept C:\n  pass\nelse:\n  b\nfinally:\n  c",
+        "def f():\n  for i in x:\n    try:\n      with a:\n        try:\n          continue\n        except E as e:\n"
+        "          break\n    finally:\n      return i",
+        "def f():\n  while x:\n    try:\n      return 1\n    finally:\n      break",
+        "import a, b.c as d, e.f\nfrom .g import (h, i as j,)\nfrom .. import k\nfrom ...l.m import n",
+        "x = OrderedDict({1: 2, 'a': b})\ny = OrderedDict({})\nz = OrderedDict({1: 2})",
+        "if a < b < c and not d or e in f:\n  pass\nelif (g := h) is not None:\n  pass",
+        "x = [i for i in a if i if not i for j in i]\ny = {i: j for i, j in a}\nz = {(yield_) for yield_ in a}",
+        "def f():\n  yield\n  x = yield 1\n  y = yield from g()\n  return x",
+        "x = a[1:2, ::3, 4]\nx[1:] = y\ndel x[::2], a.b, (c, (d, e))\na.b.c += 1\na[b][c] -= 2",
+        "for a, *b in c:\n  pass\nfor [d, e] in f:\n  pass\nwith g as (h, i):\n  pass",
+        "x = f(a, *b, c, *d, e=1, **g, h=2)\ny = o.m(*a, **k)\nz = f(x for x in y)",
+        "class A:\n  def m(self):\n    super().m(1)\n    super().x\n    return lambda: super()",
+        "def f():\n  class B:\n    x = y\n    def g(s):\n      return y\n  y = 1\n  return B",
+        "def f():\n  x = 1\n  return [[x + y for y in z] for z in w]",
+        "def f():\n  return (lambda: (yield))",
+        "x = -1 ** 2\ny = ~a + +b - -c\nz = a @ b // c % d ** e << f >> g & h ^ i | j",
+        "assert a\nassert b, c\nraise X from Y",
+        "while 1:\n  break\nwhile False:\n  pass\nelse:\n  x = 1",
+        "for i in range(3, 10):\n  if i:\n    break\n  continue\nelse:\n  pass",
+        "for i in range(n, 0, -1):\n  try:\n    break\n  finally:\n    pass",
+    };
+    for (const char *src : sources) {
+        zv_obj_t exc = compile(src);
+        EXPECT_EQ(exc, ZV_WORD_NULL) << src << "\n" << (exc ? message(exc) : "");
+    }
+}
+
 TEST_F(CompileTest, PromptStatementsPrintTheirValue) {
+    ASSERT_EQ(compile("for i in x:\n  i\n", true), ZV_WORD_NULL);
+    EXPECT_NE(listing(rc_, true).find("STORE_NAME i; LOAD_NAME __repl_print__; LOAD_NAME i; CALL_FUNCTION 1 0; "),
+              std::string::npos);
     ASSERT_EQ(compile("1 + x\n", true), ZV_WORD_NULL);
     EXPECT_EQ(listing(rc_, true), "LOAD_NAME __repl_print__; LOAD_CONST_SMALL_INT 1; LOAD_NAME x; BINARY_OP ADD; "
                                   "CALL_FUNCTION 1 0; POP_TOP; ");
+    // An expression returns its value.
+    ASSERT_EQ(compile("1 + x", false, true), ZV_WORD_NULL);
+    EXPECT_EQ(listing(rc_, false), "LOAD_CONST_SMALL_INT 1; LOAD_NAME x; BINARY_OP ADD; RETURN_VALUE; ");
 }
 
 TEST_F(CompileTest, JumpsShrinkToOneByteAndGrowWhenFar) {
