@@ -555,10 +555,18 @@ static const byte *find_subbytes(const byte *haystack, size_t hlen, const byte *
     if (nlen > hlen) {
         return nullptr;
     }
+    if (nlen == 0) {
+        return forward ? haystack : haystack + hlen;
+    }
     if (forward) {
+        // Candidate positions come from memchr on the first byte.
         const byte *last = haystack + (hlen - nlen);
         for (const byte *p = haystack; p <= last; ++p) {
-            if (memcmp(p, needle, nlen) == 0) {
+            p = static_cast<const byte *>(memchr(p, needle[0], last - p + 1));
+            if (p == nullptr) {
+                return nullptr;
+            }
+            if (memcmp(p + 1, needle + 1, nlen - 1) == 0) {
                 return p;
             }
         }
