@@ -137,16 +137,30 @@ void console_start(bool pty) {
         }
     }).detach();
     if (pty) {
-        int master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-            fprintf(stderr, "tarnwick: cannot make a pseudo-terminal: %s\n", strerror(errno));
-            exit(2);
+        // After a reset the console keeps its pseudo-terminal (the harness
+        // stays attached): the descriptor survives the restart.
+        int master = -1;
+        if (const char *fd_text = getenv("TW_CONSOLE_FD")) {
+            master = atoi(fd_text);
+            if (master <= 2 || ptsname(master) == nullptr) {
+                master = -1;
+            }
+        }
+        if (master < 0) {
+            master = posix_openpt(O_RDWR | O_NOCTTY);
+            if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+                fprintf(stderr, "tarnwick: cannot make a pseudo-terminal: %s\n", strerror(errno));
+                exit(2);
+            }
+            char num[16];
+            snprintf(num, sizeof num, "%d", master);
+            setenv("TW_CONSOLE_FD", num, 1);
         }
         const char *name = ptsname(master);
         // Keep the slave open so reads on the master do not fail while no
         // client is attached; make it raw so no line discipline rewrites
         // the bytes.
-        int slave = open(name, O_RDWR | O_NOCTTY);
+        int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (slave >= 0) {
             struct termios t;
             tcgetattr(slave, &t);

@@ -120,6 +120,14 @@ void log_outputs(const GpioPort *p, uint32_t before, uint32_t after) {
             if (g_gpio_log.size() < (1 << 20)) {
                 g_gpio_log += line;
             }
+            static FILE *log_file = [] {
+                const char *path = getenv("TW_GPIO_LOG");
+                return path && *path ? fopen(path, "a") : nullptr;
+            }();
+            if (log_file) {
+                fputs(line, log_file);
+                fflush(log_file);
+            }
         }
     }
 }

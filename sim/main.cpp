@@ -177,6 +177,7 @@ int main(int argc, char **argv) {
     }
     sim::board_devices_init();
     sim::console_start(o.console_pty);
+    sim::control_start();
     int status = sim::run_on_main_thread([] { return tarnwick_main(); });
     sim::run_exit_hooks();
     return status;

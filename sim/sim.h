@@ -105,6 +105,10 @@ void usb_host_event(int usbd_msg_type, int status);
 bool usb_configured();
 std::vector<std::string> hid_take_reports();
 
+// Starts the control channel when TW_CONTROL names a socket path (see
+// sim/control.cpp for the commands).
+void control_start();
+
 // Applies power-on settings of the board (TW_BUTTON=pressed holds P0_08).
 void board_devices_init();
 
