@@ -254,8 +254,7 @@ static zv_obj_t fun_bc_call(zv_obj_t self_in, size_t n_args, size_t n_kw, const 
     size_t n_state, n_exc_stack;
     zv_bc_decode_state_size(self->bytecode, &n_state, &n_exc_stack);
 
-    size_t state_size = n_state * sizeof(zv_obj_t) + n_exc_stack * sizeof(zv_exc_stack_t);
-    zv_code_state_t *code_state = (zv_code_state_t *)zv_pystack_alloc(sizeof(zv_code_state_t) + state_size);
+    zv_code_state_t *code_state = (zv_code_state_t *)zv_pystack_alloc(zv_code_state_size(n_state, n_exc_stack));
     code_state->fun_bc = self;
     code_state->n_state = (uint16_t)n_state;
     zv_setup_code_state(code_state, n_args, n_kw, args);

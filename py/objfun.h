@@ -45,7 +45,7 @@ struct zv_code_state_t {
     uint16_t exc_sp_idx;
     zv_obj_dict_t *old_globals;
     zv_obj_t state[];
-    // zv_exc_stack_t exc_state[] follows state[n_state]
+    // the exception stack follows state[n_state] (see zv_code_state_exc_stack)
 };
 
 extern const zv_obj_type_t zv_type_fun_bc;
@@ -71,8 +71,16 @@ zv_obj_t zv_obj_fun_bc_copy_with_context(zv_obj_t fun, const zv_module_context_t
 void zv_setup_code_state(zv_code_state_t *code_state, size_t n_args, size_t n_kw, const zv_obj_t *args);
 zv_vm_return_kind_t zv_execute_bytecode(zv_code_state_t *code_state, zv_obj_t inject_exc);
 
+// The exception stack starts at the first suitably aligned address after the
+// state words (on the host, pointers are wider than object words).
+static inline size_t zv_code_state_exc_offset(size_t n_state) {
+    return ZV_ALIGN_UP(offsetof(zv_code_state_t, state) + n_state * sizeof(zv_obj_t), alignof(zv_exc_stack_t));
+}
+static inline size_t zv_code_state_size(size_t n_state, size_t n_exc_stack) {
+    return zv_code_state_exc_offset(n_state) + n_exc_stack * sizeof(zv_exc_stack_t);
+}
 static inline zv_exc_stack_t *zv_code_state_exc_stack(zv_code_state_t *cs) {
-    return (zv_exc_stack_t *)(cs->state + cs->n_state);
+    return (zv_exc_stack_t *)((byte *)cs + zv_code_state_exc_offset(cs->n_state));
 }
 
 // Source line of the instruction at ip in the code unit of fun.

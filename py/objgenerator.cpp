@@ -13,7 +13,7 @@ static zv_obj_t gen_wrap_call_common(zv_obj_t self_in, size_t n_args, size_t n_k
     size_t n_state, n_exc_stack;
     zv_bc_decode_state_size(fun->bytecode, &n_state, &n_exc_stack);
     zv_obj_gen_instance_t *o = (zv_obj_gen_instance_t *)zv_obj_malloc_helper(
-        sizeof(zv_obj_gen_instance_t) + n_state * sizeof(zv_obj_t) + n_exc_stack * sizeof(zv_exc_stack_t),
+        offsetof(zv_obj_gen_instance_t, code_state) + zv_code_state_size(n_state, n_exc_stack),
         instance_type);
     o->pend_exc = ZV_CONST_NONE;
     o->code_state.fun_bc = fun;
