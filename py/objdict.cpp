@@ -623,10 +623,13 @@ static const zv_rom_map_elem_t dict_locals_dict_table[] = {
 };
 static ZV_DEFINE_CONST_DICT(dict_locals_dict, dict_locals_dict_table);
 
+// Both dict types take part in equality with the other one (an OrderedDict
+// equals a plain dict with the same items, while a plain dict answers False for
+// an OrderedDict on its right), so both are asked across types.
 ZV_DEFINE_CONST_OBJ_TYPE(
     zv_type_dict,
     ZV_QSTR_dict,
-    ZV_TYPE_FLAG_JSON_PRINTABLE,
+    ZV_TYPE_FLAG_JSON_PRINTABLE | ZV_TYPE_FLAG_EQ_ACROSS_TYPES,
     make_new, dict_make_new,
     print, dict_print,
     unary_op, dict_unary_op,
@@ -644,7 +647,7 @@ static ZV_DEFINE_CONST_DICT(ordereddict_locals_dict, ordereddict_locals_dict_tab
 ZV_DEFINE_CONST_OBJ_TYPE(
     zv_type_ordereddict,
     ZV_QSTR_OrderedDict,
-    ZV_TYPE_FLAG_JSON_PRINTABLE,
+    ZV_TYPE_FLAG_JSON_PRINTABLE | ZV_TYPE_FLAG_EQ_ACROSS_TYPES,
     make_new, dict_make_new,
     print, dict_print,
     unary_op, dict_unary_op,

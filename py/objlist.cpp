@@ -234,16 +234,17 @@ void zv_quicksort(zv_obj_t *head, zv_obj_t *tail, zv_obj_t key, zv_obj_t less_re
     zv_cstack_check();
     const bool want = less_result == ZV_CONST_TRUE;
     while (head < tail) {
+        // The pivot is the last item; it stays at *tail while the range is
+        // partitioned. Keys are computed afresh for both sides of every test.
         zv_obj_t *h = head - 1;
         zv_obj_t *t = tail;
-        zv_obj_t pivot = sort_key(key, *tail);
         for (;;) {
             do {
                 ++h;
-            } while (h < t && sort_less(sort_key(key, *h), pivot) == want);
+            } while (h < t && sort_less(sort_key(key, *h), sort_key(key, *tail)) == want);
             do {
                 --t;
-            } while (h < t && sort_less(pivot, sort_key(key, *t)) == want);
+            } while (h < t && sort_less(sort_key(key, *tail), sort_key(key, *t)) == want);
             if (h >= t) {
                 break;
             }

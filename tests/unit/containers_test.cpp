@@ -74,7 +74,8 @@ zv_map_t *kw_map(zv_map_t *map, qstr name, zv_obj_t value) {
 // ---- list storage ----------------------------------------------------------------
 
 TEST_F(Containers, ListGrowsByDoublingAndShrinksByHalving) {
-    zv_obj_t l = list_of({1, 2, 3, 4, 5});
+    const zv_obj_t five[5] = {I(1), I(2), I(3), I(4), I(5)};
+    zv_obj_t l = zv_obj_new_list(5, five);
     zv_obj_list_t *o = list_ptr(l);
     EXPECT_EQ(o->alloc, 5u);
     zv_obj_list_append(l, I(6));
@@ -238,7 +239,7 @@ TEST_F(Containers, SortDetachesItemsFromCallbacks) {
     g_key_calls = 0;
     zv_obj_list_sort(1, &g_sorted_list, kw_map(&kw, ZV_QSTR_key, ZV_OBJ_FROM_PTR(&key_sees_length_obj)));
     EXPECT_EQ(ints_of(g_sorted_list), (std::vector<zv_int_t>{1, 2, 3}));
-    EXPECT_GT(g_key_calls, 3);  // called afresh for every comparison
+    EXPECT_GT(g_key_calls, 3);  // called afresh for both sides of every comparison
 
     // Changing the list from the key is reported and the sorted items are kept.
     g_sorted_list = list_of({5, 3, 1, 4, 2});
@@ -396,7 +397,7 @@ TEST_F(Containers, RangeLength) {
     const struct { zv_int_t start, stop, step; int64_t len; } cases[] = {
         {0, 10, 1, 10}, {0, 10, -1, 0}, {10, 0, -3, 4}, {10, 0, 3, 0}, {5, 5, 1, 0}, {5, 5, -1, 0},
         {-3, 3, 2, 3}, {0, -10, -4, 3}, {INT32_MIN + 1, INT32_MAX - 1, 1, 4294967293LL},
-        {INT32_MAX, INT32_MIN, -1, 4294967295LL}, {INT32_MIN, INT32_MAX, INT32_MAX, 2},
+        {INT32_MAX, INT32_MIN, -1, 4294967295LL}, {INT32_MIN, INT32_MAX, INT32_MAX, 3},
         {0, INT32_MAX, INT32_MAX, 1}, {INT32_MAX, INT32_MIN, INT32_MIN, 2}, {0, 1, INT32_MIN, 0},
     };
     for (const auto &c : cases) {
