@@ -1800,19 +1800,21 @@ void compile_trailer_paren_helper(compiler_t *comp, pn_t pn_arglist, bool is_met
     uint32_t star_args = 0;
     for (size_t i = 0; i < n_args; ++i) {
         pn_t arg = args[i];
+        // Errors are reported at the argument, or at the list for a bare name.
+        pn_t pn_err = pn_is_struct(arg) ? arg : pn_arglist;
         if (pn_is_struct_kind(arg, RULE_arglist_star)) {
             if (star_flags & ZV_EMIT_STAR_FLAG_DOUBLE) {
-                compile_syntax_error(comp, arg, ZV_MSG("* arg after **"));
+                compile_syntax_error(comp, pn_err, ZV_MSG("* arg after **"));
                 return;
             }
             if (n_keyword > 0) {
-                compile_syntax_error(comp, arg, ZV_MSG("* arg after kwarg"));
+                compile_syntax_error(comp, pn_err, ZV_MSG("* arg after kwarg"));
                 return;
             }
             // The bit index is the value's position among the positional
             // values on the stack (class definitions have 2 before theirs).
             if (n_positional >= 30) {
-                compile_syntax_error(comp, arg, ZV_MSG("too many args"));
+                compile_syntax_error(comp, pn_err, ZV_MSG("too many args"));
                 return;
             }
             star_flags |= ZV_EMIT_STAR_FLAG_SINGLE;
@@ -1830,7 +1832,7 @@ void compile_trailer_paren_helper(compiler_t *comp, pn_t pn_arglist, bool is_met
             // name=value
             pns_t *kw = pn_struct(arg);
             if (!pn_is_id(kw->nodes[0])) {
-                compile_syntax_error(comp, arg, ZV_MSG("LHS of keyword arg must be an id"));
+                compile_syntax_error(comp, pn_err, ZV_MSG("LHS of keyword arg must be an id"));
                 return;
             }
             zv_emit_bc_load_const_str(E(comp), pn_id(kw->nodes[0]));
@@ -1838,11 +1840,11 @@ void compile_trailer_paren_helper(compiler_t *comp, pn_t pn_arglist, bool is_met
             ++n_keyword;
         } else {
             if (star_flags & ZV_EMIT_STAR_FLAG_DOUBLE) {
-                compile_syntax_error(comp, arg, ZV_MSG("positional arg after **"));
+                compile_syntax_error(comp, pn_err, ZV_MSG("positional arg after **"));
                 return;
             }
             if (n_keyword > 0) {
-                compile_syntax_error(comp, arg, ZV_MSG("positional arg after keyword arg"));
+                compile_syntax_error(comp, pn_err, ZV_MSG("positional arg after keyword arg"));
                 return;
             }
             if (pn_is_struct_kind(arg, RULE_argument)) {

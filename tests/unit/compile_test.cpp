@@ -553,6 +553,7 @@ TEST_F(CompileTest, CompileErrorsHaveTheirMessageLineAndScope) {
         {"x = {a, 1: 2}", "expecting just a value for set", 1, "<module>"},
         {"f(a.b=1)", "LHS of keyword arg must be an id", 1, "<module>"},
         {"f(a=1, b)", "positional arg after keyword arg", 1, "<module>"},
+        {"x = 1\n\nf(a=1,\n  b)", "positional arg after keyword arg", 3, "<module>"},
         {"f(**k, b)", "positional arg after **", 1, "<module>"},
         {"f(a=1, *x)", "* arg after kwarg", 1, "<module>"},
         {"f(**k, *x)", "* arg after **", 1, "<module>"},
@@ -695,6 +696,34 @@ TEST_F(RunTest, CompiledProgramsComputeWhatPythonComputes) {
         {"def f():\n  pass\nr = f.__name__", "'f'"},
         {"assert 1\ntry:\n  assert 0, 'no'\nexcept AssertionError as e:\n  r = e.args", "('no',)"},
         {"del_me = 1\ndel del_me\ntry:\n  del_me\nexcept NameError:\n  r = 'gone'", "'gone'"},
+        {"def f():\n  y = 5\n  class B:\n    x = y\n    def g(s):\n      return y + 1\n  return B\nB = f()\n"
+         "r = (B.x, B().g())",
+         "(5, 6)"},
+        {"fs = [lambda i=i: i for i in range(3)]\nr = [f() for f in fs]", "[0, 1, 2]"},
+        {"def mk():\n  fs = []\n  for i in range(3):\n    def g():\n      return i\n    fs.append(g)\n  return fs\n"
+         "r = [f() for f in mk()]",
+         "[2, 2, 2]"},
+        {"def f(*, a, b=2):\n  return a * b\nr = f(a=3), f(b=5, a=1)", "(6, 5)"},
+        {"def g():\n  try:\n    yield 1\n    yield 2\n  finally:\n    log.append('fin')\nlog = []\n"
+         "r = [v for v in g()] + log",
+         "[1, 2, 'fin']"},
+        {"def f(x):\n  with CM() as c:\n    return x * 2\nclass CM:\n  def __enter__(self):\n    return self\n"
+         "  def __exit__(self, *a):\n    log.append('x')\nlog = []\nr = f(4), log",
+         "(8, ['x'])"},
+        {"r = []\nfor i in range(4):\n  try:\n    if i % 2:\n      continue\n    r.append(i)\n  finally:\n"
+         "    r.append('f')",
+         "[0, 'f', 'f', 2, 'f', 'f']"},
+        {"def f():\n  try:\n    raise KeyError(1)\n  except KeyError:\n    try:\n      raise ValueError(2)\n"
+         "    except ValueError as e:\n      return type(e.__context__).__name__\nr = f()",
+         "'KeyError'"},
+        {"class A:\n  def __init__(self, v):\n    self.v = v\nclass B(A):\n  def __init__(self):\n"
+         "    super().__init__(7)\nr = B().v",
+         "7"},
+        {"x = 10\ndef f():\n  return [x for _ in range(2)]\nr = f()", "[10, 10]"},
+        {"r = [i for i in range(3)]\nr.append(sum(j for j in range(4)))", "[0, 1, 2, 6]"},
+        {"r = 0\nfor i in range(0, 10, 3):\n  r = r * 10 + i", "369"},
+        {"r = [x for x in range(-3)] + [x for x in range(3, 0)]", "[]"},
+
     };
     for (const Case &c : cases) {
         EXPECT_EQ(run(c.src), c.r) << c.src;
