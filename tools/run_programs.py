@@ -13,7 +13,9 @@ diff; the last line is "N passed, N failed". Exits 1 on any failure.
 """
 
 import argparse
+import concurrent.futures
 import difflib
+import io
 import os
 import re
 import shlex
@@ -40,19 +42,19 @@ def directives(path):
     return exit_code, args
 
 
-def show_diff(what, want, got):
+def show_diff(out, what, want, got):
     a = want.decode('utf-8', 'replace').splitlines(keepends=True)
     b = got.decode('utf-8', 'replace').splitlines(keepends=True)
     lines = list(difflib.unified_diff(a, b, 'expected ' + what, 'actual ' + what))
     for line in lines[:MAX_DIFF_LINES]:
-        sys.stdout.write(line if line.endswith('\n') else line + '\n')
+        out.write(line if line.endswith('\n') else line + '\n')
     if len(lines) > MAX_DIFF_LINES:
-        print('... (%d more diff lines)' % (len(lines) - MAX_DIFF_LINES))
+        out.write('... (%d more diff lines)\n' % (len(lines) - MAX_DIFF_LINES))
     if not lines and want != got:
-        print('  (%s differs only in line endings or bytes: %r vs %r)' % (what, want[-40:], got[-40:]))
+        out.write('  (%s differs only in line endings or bytes: %r vs %r)\n' % (what, want[-40:], got[-40:]))
 
 
-def run_one(tarnwick, directory, name, timeout):
+def run_one(report, tarnwick, directory, name, timeout):
     path = os.path.join(directory, name)
     base = path[:-3]
     exit_want, args = directives(path)
@@ -85,17 +87,16 @@ def run_one(tarnwick, directory, name, timeout):
         problems.append('stderr differs')
     if not problems:
         return True
-    print('FAIL %s: %s' % (name, '; '.join(problems)))
-    print('  command: (cd %s && %s)' % (shlex.quote(directory), ' '.join(shlex.quote(c) for c in cmd)))
+    report.write('FAIL %s: %s\n' % (name, '; '.join(problems)))
+    report.write('  command: (cd %s && %s)\n' % (shlex.quote(directory), ' '.join(shlex.quote(c) for c in cmd)))
     if out_bad:
-        show_diff('stdout', want_out, out)
+        show_diff(report, 'stdout', want_out, out)
     if err_bad:
-        show_diff('stderr', want_err, err)
+        show_diff(report, 'stderr', want_err, err)
     elif err:
-        text = err.decode('utf-8', 'replace').splitlines()
-        print('  stderr:')
-        for line in text[:20]:
-            print('    ' + line)
+        report.write('  stderr:\n')
+        for line in err.decode('utf-8', 'replace').splitlines()[:20]:
+            report.write('    ' + line + '\n')
     return False
 
 
@@ -103,6 +104,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument('--tarnwick', required=True)
     ap.add_argument('--timeout', type=int, default=30)
+    ap.add_argument('--jobs', type=int, default=4, help='programs run at the same time')
     ap.add_argument('directory')
     ap.add_argument('names', nargs='*', help='only these programs (file names)')
     a = ap.parse_args()
@@ -113,12 +115,20 @@ def main():
                    and os.path.isfile(os.path.join(directory, n)))
     if a.names:
         names = [n for n in names if n in a.names or n[:-3] in a.names]
+    def job(name):
+        report = io.StringIO()
+        ok = run_one(report, tarnwick, directory, name, a.timeout)
+        return ok, report.getvalue()
+
     passed = failed = 0
-    for name in names:
-        if run_one(tarnwick, directory, name, a.timeout):
-            passed += 1
-        else:
-            failed += 1
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
+        # Reports come out in file order whatever order the runs finish in.
+        for ok, report in pool.map(job, names):
+            sys.stdout.write(report)
+            if ok:
+                passed += 1
+            else:
+                failed += 1
     print('%d passed, %d failed' % (passed, failed))
     return 1 if failed else 0
 
