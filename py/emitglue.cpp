@@ -5,12 +5,9 @@
 
 #include "py/objdict.h"
 #include "py/objfun.h"
+#include "py/objgenerator.h"
 #include "py/objtuple.h"
 #include "py/runtime.h"
-
-// Generator and coroutine function types (defined with the generators).
-extern const zv_obj_type_t zv_type_gen_wrap;
-extern const zv_obj_type_t zv_type_coro_wrap;
 
 zv_raw_code_t *zv_emit_glue_new_raw_code(void) {
     zv_raw_code_t *rc = m_new0(zv_raw_code_t, 1);
