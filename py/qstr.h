@@ -25,7 +25,9 @@
 // An escape is recognised at an underscore unless the character just before
 // it is a literal underscore (so ZV_QSTR___lt__ stays "__lt__" while
 // ZV_QSTR__lt_module_gt_ is "<module>" and ZV_QSTR__percent__hash_x is "%#x").
-// The constant ZV_QSTRnull is 0 and ZV_QSTRnumber_of the number of qstrs
+// Names are found by scanning the text of the sources (comments excluded), so
+// a name built by token pasting (ZV_QSTR_##x) is not seen: spell every such
+// name out in code as well. The constant ZV_QSTRnull is 0 and ZV_QSTRnumber_of the number of qstrs
 // known at build time.
 #pragma once
 

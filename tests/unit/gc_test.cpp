@@ -72,6 +72,28 @@ protected:
     }
 };
 
+template <class Fn>
+zv_obj_t catch_exc(Fn &&fn) {
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        fn();
+        nlr_pop();
+        return ZV_WORD_NULL;
+    }
+    return ZV_OBJ_FROM_PTR(nlr.ret_val);
+}
+
+// Test bodies run in a frame below a freshly wiped stack area: the test
+// function's own frame may hold uninitialised slots with stale copies of
+// pointers from earlier tests (the heap is rebuilt at the same address).
+#define GC_TEST_F(fixture, name)                                  \
+    __attribute__((noinline)) void name##_body();                 \
+    TEST_F(fixture, name) {                                       \
+        wipe_stack_below();                                       \
+        name##_body();                                            \
+    }                                                             \
+    void name##_body()
+
 // Pointers kept where the collector cannot see them: the addresses are
 // disguised so that only the heap tables tell whether the blocks are live.
 struct hidden_ptr {
@@ -129,7 +151,7 @@ __attribute__((noinline)) void make_chain(hidden_ptr *head, hidden_ptr *tail, si
     tail->set(last);
 }
 
-TEST_F(GcTest, BlockAccountingAndZeroing) {
+GC_TEST_F(GcTest, BlockAccountingAndZeroing) {
     struct {
         size_t request;
         size_t bytes;
@@ -153,7 +175,7 @@ TEST_F(GcTest, BlockAccountingAndZeroing) {
     EXPECT_EQ(gc_alloc(0, 0), nullptr);
 }
 
-TEST_F(GcTest, ReallocKeepsShrinksGrowsAndMoves) {
+GC_TEST_F(GcTest, ReallocKeepsShrinksGrowsAndMoves) {
     byte *a = (byte *)gc_alloc(64, 0);
     byte *guard = (byte *)gc_alloc(16, 0);  // directly after a
     ASSERT_EQ(guard, a + 64);
@@ -186,7 +208,7 @@ __attribute__((noinline)) void set_interior_root(const hidden_ptr &h, size_t off
     ZV_STATE_VM(cwd_path) = ZV_OBJ_FROM_PTR((byte *)h.get() + offset);
 }
 
-TEST_F(GcTest, UnreachableFreedReachableKeptInteriorIgnored) {
+GC_TEST_F(GcTest, UnreachableFreedReachableKeptInteriorIgnored) {
     hidden_ptr dead_head, dead_tail, live_head, live_tail, big;
     make_chain(&dead_head, &dead_tail, 5);
     make_chain(&live_head, &live_tail, 5);
@@ -208,7 +230,7 @@ TEST_F(GcTest, UnreachableFreedReachableKeptInteriorIgnored) {
     EXPECT_FALSE(is_live(live_tail));
 }
 
-TEST_F(GcTest, DeepChainSurvivesMarkStackOverflow) {
+GC_TEST_F(GcTest, DeepChainSurvivesMarkStackOverflow) {
     hidden_ptr head, tail;
     make_chain(&head, &tail, 1000);
     set_root(head);
@@ -227,7 +249,7 @@ __attribute__((noinline)) void make_data_holder(hidden_ptr *holder, hidden_ptr *
     holder->set(h);
 }
 
-TEST_F(GcTest, DataOnlyBlocksAreNotScanned) {
+GC_TEST_F(GcTest, DataOnlyBlocksAreNotScanned) {
     hidden_ptr target, holder;
     make_data_holder(&holder, &target);
     set_root(holder);
@@ -246,7 +268,7 @@ __attribute__((noinline)) void make_finalisable(hidden_ptr *obj, hidden_ptr *chi
     child->set(o->child);
 }
 
-TEST_F(GcTest, FinaliserRunsOnceThenObjectIsFreed) {
+GC_TEST_F(GcTest, FinaliserRunsOnceThenObjectIsFreed) {
     hidden_ptr obj, child;
     make_finalisable(&obj, &child);
     collect();
@@ -285,7 +307,7 @@ __attribute__((noinline)) bool resurrected_intact(const hidden_ptr &h) {
     return o->base.type == &fin_type && o->marker == 0xC0FFEE && gc_nbytes(o->child) != 0 && o->child->payload == 77;
 }
 
-TEST_F(GcTest, ResurrectingFinaliserKeepsObjectAndChildrenValid) {
+GC_TEST_F(GcTest, ResurrectingFinaliserKeepsObjectAndChildrenValid) {
     hidden_ptr obj, child;
     make_finalisable(&obj, &child);
     g_slot = nullptr;
@@ -309,7 +331,7 @@ TEST_F(GcTest, ResurrectingFinaliserKeepsObjectAndChildrenValid) {
     EXPECT_EQ(g_del_calls, 1);
 }
 
-TEST_F(GcTest, CollectFromFinaliserDoesNothing) {
+GC_TEST_F(GcTest, CollectFromFinaliserDoesNothing) {
     hidden_ptr obj, child;
     make_finalisable(&obj, &child);
     g_collect_inside_del = true;
@@ -318,12 +340,12 @@ TEST_F(GcTest, CollectFromFinaliserDoesNothing) {
     EXPECT_FALSE(gc_is_locked());
 }
 
-TEST_F(GcTest, LockedHeapRefusesAllocation) {
+GC_TEST_F(GcTest, LockedHeapRefusesAllocation) {
     gc_lock();
     EXPECT_TRUE(gc_is_locked());
     EXPECT_EQ(gc_alloc(16, 0), nullptr);
     EXPECT_EQ(gc_realloc(nullptr, 16, true), nullptr);
-    zv_obj_t exc = zv_catch([] { m_malloc(16); });
+    zv_obj_t exc = catch_exc([] { m_malloc(16); });
     gc_unlock();
     EXPECT_FALSE(gc_is_locked());
     ASSERT_NE(exc, ZV_WORD_NULL);
@@ -331,7 +353,7 @@ TEST_F(GcTest, LockedHeapRefusesAllocation) {
     EXPECT_NE(gc_alloc(16, 0), nullptr);
 }
 
-TEST_F(GcTest, SweepAllRunsEveryFinaliser) {
+GC_TEST_F(GcTest, SweepAllRunsEveryFinaliser) {
     hidden_ptr a, b, c, d;
     make_finalisable(&a, &b);
     make_finalisable(&c, &d);
@@ -369,7 +391,7 @@ __attribute__((noinline)) void fill_heap(hidden_ptr *first_big, size_t n) {
     ZV_STATE_VM(sys_mutable)[0] = ZV_OBJ_FROM_PTR(prev);
 }
 
-TEST_F(GcGrowthTest, HeapGrowsThenGivesEmptyAreasBack) {
+GC_TEST_F(GcGrowthTest, HeapGrowsThenGivesEmptyAreasBack) {
     gc_info_t before;
     gc_info(&before);
     size_t areas_before = area_count();
@@ -389,7 +411,7 @@ TEST_F(GcGrowthTest, HeapGrowsThenGivesEmptyAreasBack) {
     EXPECT_EQ(after.total, before.total);
 }
 
-TEST_F(GcGrowthTest, WithoutAutoCollectAllocationGrowsInsteadOfCollecting) {
+GC_TEST_F(GcGrowthTest, WithoutAutoCollectAllocationGrowsInsteadOfCollecting) {
     ZV_STATE_MEM(gc_auto_collect_enabled) = 0;
     size_t areas = area_count();
     hidden_ptr garbage_head, garbage_tail;
@@ -402,8 +424,8 @@ TEST_F(GcGrowthTest, WithoutAutoCollectAllocationGrowsInsteadOfCollecting) {
     EXPECT_FALSE(is_live(garbage_head));
 }
 
-TEST_F(GcGrowthTest, ExhaustionReportsRequestedSize) {
-    zv_obj_t exc = zv_catch([] { m_malloc(64u * 1024 * 1024); });
+GC_TEST_F(GcGrowthTest, ExhaustionReportsRequestedSize) {
+    zv_obj_t exc = catch_exc([] { m_malloc(64u * 1024 * 1024); });
     ASSERT_NE(exc, ZV_WORD_NULL);
     EXPECT_EQ(zv_obj_get_type(exc), &zv_type_MemoryError);
     vstr_t v;

@@ -124,7 +124,7 @@ TEST_F(QstrTest, LengthLimit) {
 
 TEST_F(QstrTest, RunTimePoolsDoubleAndResetForgetsThem) {
     const qstr first = ZV_QSTRnumber_of;
-    char name[16];
+    char name[32];
     for (int i = 0; i < 61; ++i) {
         snprintf(name, sizeof(name), "rt_name_%d", i);
         ASSERT_EQ(qstr_from_str(name), first + (qstr)i);
