@@ -7,7 +7,8 @@
 // Options (before or after `run`): --heap SIZE, --pystack SIZE (bytes, k/m
 // suffixes), --root DIR (host directory standing for the drive root; default
 // the current directory), --console pty (board mode: make a pseudo-terminal
-// and print its path instead of using this terminal).
+// and print its path instead of using this terminal). In run mode a reboot
+// ends the process with status 0xB0.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,6 +147,8 @@ int run_command(int argc, char **argv, int i, const Options &o) {
     req.pystack_size = o.pystack;
     req.argc = int(args.size());
     req.argv = args.data();
+    // A single program has no run cycle to restart: a reboot ends it.
+    setenv("TW_REBOOT", "exit", 0);
     sim::runner_signals_start();
     int status = sim::run_on_main_thread([&] { return zv_program_runner(&req); });
     sim::run_exit_hooks();
