@@ -48,7 +48,9 @@ del c[1:3]
 print(c)
 del c[-1]
 print(c)
-err(lambda: c.__setitem__(10, 0))
+def store_past_end():
+    c[10] = 0
+err(store_past_end)
 
 # Operators.
 print([1, 2] + [3], [1, 2] * 2, 2 * [0], [1] * 0, [1] * -3)

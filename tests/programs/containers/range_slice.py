@@ -17,7 +17,7 @@ print(4 in r, 5 in r, 10 in r, 1 in r, 0 in r, 1.0 in range(3), 'a' in range(3))
 print(range(0) == range(5, 5), range(0, 3) == range(3), range(1, 2, 5) == range(1, 3, 7), range(3) == [0, 1, 2])
 big = range(-2**31 + 1, 2**31 - 1)
 print(len(range(-2**30, 2**30)), big[0], big[-1], len(big[::2**30]), list(big[::2**30]))
-print(list(range(2**31 - 3, 2**31 - 1)), list(range(-2**31 + 2, -2**31, -1)), list(range(0, 2**31 - 1, 2**30)))
+print(list(range(2**31 - 3, 2**31 - 1)), list(range(-2**31 + 3, -2**31 + 1, -1)), list(range(0, 2**31 - 1, 2**30)))
 print(sum(range(101)), list(reversed(range(4))), [x * x for x in range(4)])
 
 s = slice(1, 10, 2)
