@@ -723,6 +723,20 @@ TEST_F(RunTest, CompiledProgramsComputeWhatPythonComputes) {
         {"r = [i for i in range(3)]\nr.append(sum(j for j in range(4)))", "[0, 1, 2, 6]"},
         {"r = 0\nfor i in range(0, 10, 3):\n  r = r * 10 + i", "369"},
         {"r = [x for x in range(-3)] + [x for x in range(3, 0)]", "[]"},
+        // async with / async for driven by hand: every await here completes
+        // without suspending.
+        {"def val(v):\n  return v\n  yield\n"
+         "class AIt:\n  def __init__(self):\n    self.i = 0\n  def __aiter__(self):\n    return self\n"
+         "  def __anext__(self):\n    self.i += 1\n    if self.i > 3:\n      raise StopAsyncIteration\n"
+         "    return val(self.i)\n"
+         "class ACM:\n  def __aenter__(self):\n    log.append('enter')\n    return val('v')\n"
+         "  def __aexit__(self, t, e, tb):\n    log.append(('exit', t))\n    return val(t is KeyError)\n"
+         "async def main():\n  async with ACM() as v:\n    log.append(v)\n  async with ACM():\n"
+         "    raise KeyError\n  async for x in AIt():\n    if x == 2:\n      continue\n    log.append(x)\n"
+         "  else:\n    log.append('else')\n  return 'done'\n"
+         "log = []\nc = main()\ntry:\n  c.send(None)\nexcept StopIteration as e:\n  r = (e.value, log)",
+         "('done', ['enter', 'v', ('exit', None), 'enter', ('exit', <class 'KeyError'>), 1, 3, 'else'])"},
+
 
     };
     for (const Case &c : cases) {
