@@ -24,6 +24,7 @@
 #include "py/objset.h"
 #include "py/objslice.h"
 #include "py/objtuple.h"
+#include "py/objtype.h"
 #include "py/runtime.h"
 
 // Tags of the iterator slots of the allocation-free loops.
@@ -340,7 +341,17 @@ entry_LOAD_GLOBAL: {
 }
 entry_LOAD_ATTR: {
     DECODE_QSTR(qst);
-    SET_TOP(zv_load_attr(TOP(), qst));
+    zv_obj_t top = TOP();
+    if (zv_obj_is_obj(top) && zv_obj_is_user_class_type(zv_obj_get_type(top))) {
+        // Instance members first: one probe of the member map.
+        zv_obj_instance_t *inst = (zv_obj_instance_t *)ZV_OBJ_TO_PTR(top);
+        zv_map_elem_t *elem = zv_map_lookup(&inst->members, ZV_OBJ_NEW_QSTR(qst), ZV_MAP_LOOKUP);
+        if (elem != nullptr) {
+            SET_TOP(elem->value);
+            DISPATCH();
+        }
+    }
+    SET_TOP(zv_load_attr(top, qst));
     DISPATCH();
 }
 entry_LOAD_METHOD: {
