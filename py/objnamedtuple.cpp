@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "py/objnamedtuple.h"
+#include "py/objdict.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
 #include "py/objseq.h"
@@ -57,14 +58,6 @@ static void namedtuple_print(const zv_print_t *print, zv_obj_t self, zv_print_ki
 static void namedtuple_attr(zv_obj_t self, qstr attr, zv_obj_t *dest) {
     zv_obj_tuple_t *o = tuple_ptr(self);
     const zv_obj_namedtuple_type_t *t = nt_type(o->base.type);
-    if (dest[0] == ZV_WORD_NULL && attr == ZV_QSTR__fields) {
-        zv_obj_t names = zv_obj_new_tuple(t->n_fields, nullptr);
-        for (size_t i = 0; i < t->n_fields; ++i) {
-            tuple_ptr(names)->items[i] = ZV_OBJ_NEW_QSTR(t->fields[i]);
-        }
-        dest[0] = names;
-        return;
-    }
     fields_attr(t->fields, t->n_fields, o->items, attr, dest);
 }
 
@@ -111,6 +104,15 @@ zv_obj_namedtuple_type_t *zv_obj_new_namedtuple_type(qstr name, size_t n_fields,
     ZV_OBJ_TYPE_SET_SLOT(ft, parent, &zv_type_tuple, ZV_FULL_TYPE_INDEX_parent);
     t->n_fields = n_fields;
     memcpy(t->fields, fields, n_fields * sizeof(qstr));
+    // The class dictionary holds _fields, the tuple of the field names, so both
+    // the type and its instances answer it.
+    zv_obj_t names = zv_obj_new_tuple(n_fields, nullptr);
+    for (size_t i = 0; i < n_fields; ++i) {
+        tuple_ptr(names)->items[i] = ZV_OBJ_NEW_QSTR(fields[i]);
+    }
+    zv_obj_t locals = zv_obj_new_dict(1);
+    zv_obj_dict_store(locals, ZV_OBJ_NEW_QSTR(ZV_QSTR__fields), names);
+    ZV_OBJ_TYPE_SET_SLOT(ft, locals_dict, ZV_OBJ_TO_PTR(locals), ZV_FULL_TYPE_INDEX_locals_dict);
     return t;
 }
 
