@@ -11,6 +11,7 @@
 #include "py/objlist.h"
 #include "py/objseq.h"
 #include "py/objtuple.h"
+#include "py/objtype.h"
 #include "py/print.h"
 #include "py/qstr.h"
 #include "py/runtime.h"
@@ -38,13 +39,32 @@ static inline const byte *str_data_len(zv_obj_t o, size_t *len) {
     return str_obj(o)->data;
 }
 
+// For an instance of a user subclass of str, bytes or bytearray, its native
+// part (which the methods and operators work on); any other value unchanged.
+static zv_obj_t native_part(zv_obj_t o) {
+    if (zv_obj_is_obj(o) && zv_obj_is_user_class_type(zv_obj_get_type(o))) {
+        static const zv_obj_type_t *const bases[] = {&zv_type_str, &zv_type_bytes, &zv_type_bytearray};
+        for (const zv_obj_type_t *t : bases) {
+            zv_obj_t native = zv_obj_cast_to_native_base(o, t);
+            if (native != ZV_WORD_NULL) {
+                zv_obj_assert_native_inited(native);
+                return native;
+            }
+        }
+    }
+    return o;
+}
+
 // A str value: qstr word or object whose type is str (or a subclass of it).
 static bool is_str_value(zv_obj_t o) {
     return zv_obj_is_qstr(o) || (zv_obj_is_str_or_bytes(o) && zv_obj_get_type(o) != &zv_type_bytes);
 }
 
-// The type a method's results take: str, bytes or bytearray.
+// The type a method's results take: always str, bytes or bytearray, so a
+// result is never laid out as some other type. Any other buffer (memoryview)
+// counts as bytes.
 static const zv_obj_type_t *self_kind(zv_obj_t self) {
+    self = native_part(self);
     if (zv_obj_is_qstr(self)) {
         return &zv_type_str;
     }
@@ -52,12 +72,12 @@ static const zv_obj_type_t *self_kind(zv_obj_t self) {
     if (t == &zv_type_str || t == &zv_type_bytes || t == &zv_type_bytearray) {
         return t;
     }
-    // Subclasses of the string types act as their base.
-    return zv_obj_is_str_or_bytes(self) ? (is_str_value(self) ? &zv_type_str : &zv_type_bytes) : t;
+    return is_str_value(self) ? &zv_type_str : &zv_type_bytes;
 }
 
 // Content of a method's self: a string value or a bytearray (through its buffer).
 static const byte *self_data(zv_obj_t self, size_t *len) {
+    self = native_part(self);
     if (zv_obj_is_str_or_bytes(self)) {
         return str_data_len(self, len);
     }
@@ -71,6 +91,7 @@ static const byte *self_data(zv_obj_t self, size_t *len) {
 // bytes or bytearray for a bytes-like self. Anything else raises the
 // implicit-conversion error.
 static const byte *arg_data_of_kind(const zv_obj_type_t *kind, zv_obj_t arg, size_t *len) {
+    arg = native_part(arg);
     if (kind == &zv_type_str) {
         if (is_str_value(arg)) {
             return str_data_len(arg, len);
@@ -249,6 +270,7 @@ bool zv_obj_is_str_or_bytes(zv_obj_t o) {
 }
 
 const char *zv_obj_str_get_data(zv_obj_t self_in, size_t *len) {
+    self_in = native_part(self_in);
     if (!zv_obj_is_str_or_bytes(self_in)) {
         zv_raise_str_implicit_conversion(self_in);
     }
@@ -274,6 +296,7 @@ zv_obj_t zv_obj_str_intern(zv_obj_t str) {
 }
 
 zv_obj_t zv_obj_str_intern_checked(zv_obj_t obj) {
+    obj = native_part(obj);
     if (!is_str_value(obj)) {
         zv_raise_str_implicit_conversion(obj);
     }
@@ -416,11 +439,9 @@ static zv_obj_t str_make_new(const zv_obj_type_t *type, size_t n_args, size_t n_
         default:
             raise_wrong_number_of_arguments();
     }
-    if (type != &zv_type_str) {
-        size_t len;
-        const byte *data = str_data_len(result, &len);
-        result = zv_obj_new_str_copy(type, data, len);
-    }
+    // A user subclass keeps this native str as its native part, so the
+    // result is always of type str itself.
+    (void)type;
     return result;
 }
 
@@ -615,6 +636,8 @@ static zv_obj_t str_concat(zv_obj_t lhs, const zv_obj_type_t *kind, const byte *
 }
 
 zv_obj_t zv_str_binary_op(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs) {
+    lhs = native_part(lhs);
+    rhs = native_part(rhs);
     const zv_obj_type_t *kind = self_kind(lhs);
     bool lhs_is_str = kind == &zv_type_str;
     size_t l1;
@@ -1030,9 +1053,10 @@ static zv_obj_t str_join(zv_obj_t self, zv_obj_t iterable) {
     // First pass: check the kinds and size the result.
     size_t total = 0;
     for (size_t i = 0; i < n; ++i) {
-        bool ok = kind == &zv_type_str ? is_str_value(items[i])
-                                       : ((zv_obj_is_str_or_bytes(items[i]) && !is_str_value(items[i])) ||
-                                          zv_obj_is_type(items[i], &zv_type_bytearray));
+        zv_obj_t item = native_part(items[i]);
+        bool ok = kind == &zv_type_str ? is_str_value(item)
+                                       : ((zv_obj_is_str_or_bytes(item) && !is_str_value(item)) ||
+                                          zv_obj_is_type(item, &zv_type_bytearray));
         if (!ok) {
             zv_raise_TypeError(ZV_MSG("join expects a list of str/bytes objects consistent with self object"));
         }
