@@ -1,5 +1,13 @@
-// Byte sources: the memory reader (and the file reader, in reader_file.cpp).
+// Byte sources: the memory reader and the file reader.
 #include "py/reader.h"
+
+#include "py/nlr.h"
+#include "py/obj.h"
+#include "py/objstr.h"
+#include "py/runtime.h"
+
+// The built-in open; a build without a file system has none.
+ZV_WEAK extern const zv_obj_fun_builtin_var_t zv_builtin_open_obj;
 
 namespace {
 
@@ -30,4 +38,116 @@ void zv_reader_new_mem(zv_reader_t *reader, const byte *buf, size_t len, size_t 
     reader->data = rm;
     reader->readbyte = mem_readbyte;
     reader->close = mem_close;
+}
+
+// ---- File reader ----------------------------------------------------------------
+//
+// The stream is driven through its Python-level methods (read, close), so any
+// object that open() returns works. Each fill asks for the whole buffer; a
+// short fill can therefore only mean the end of the file.
+
+namespace {
+
+constexpr int READER_EAGAIN = 11;
+constexpr int READER_ENOENT = 2;
+
+inline zv_obj_t vfs_file(const zv_reader_vfs_t *reader) {
+    return ZV_OBJ_FROM_PTR(reader->file);
+}
+
+// Reads up to bufsize bytes into the buffer. A failed read raises OSError
+// (from the stream); 0 bytes is the end of the file.
+void vfs_fill(zv_reader_vfs_t *reader) {
+    zv_obj_t dest[3];
+    zv_load_method(vfs_file(reader), ZV_QSTR_read, dest);
+    dest[2] = ZV_OBJ_NEW_SMALL_INT(reader->bufsize);
+    zv_obj_t data = zv_call_method_n_kw(1, 0, dest);
+    if (data == ZV_CONST_NONE) {
+        // No data now on a stream that should block: never a silent end.
+        zv_raise_OSError(READER_EAGAIN);
+    }
+    size_t len;
+    const char *p = zv_obj_str_get_data(data, &len);
+    if (len > reader->bufsize) {
+        len = reader->bufsize;
+    }
+    memcpy(reader->buf, p, len);
+    reader->buflen = (byte)len;
+    reader->bufpos = 0;
+}
+
+zv_reader_byte_t vfs_readbyte(void *data) {
+    zv_reader_vfs_t *reader = (zv_reader_vfs_t *)data;
+    if (reader->bufpos >= reader->buflen) {
+        if (reader->buflen < reader->bufsize) {
+            return ZV_READER_EOF;  // the last fill was short: end of file
+        }
+        zv_background_run();
+        vfs_fill(reader);
+        if (reader->buflen == 0) {
+            return ZV_READER_EOF;
+        }
+    }
+    return reader->buf[reader->bufpos++];
+}
+
+// Closes the stream, ignoring a failing close: this also runs while an
+// exception unwinds, which must not be replaced by a second one.
+void vfs_close_file(zv_reader_vfs_t *reader) {
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        zv_obj_t dest[2];
+        zv_load_method(vfs_file(reader), ZV_QSTR_close, dest);
+        zv_call_method_n_kw(0, 0, dest);
+        nlr_pop();
+    }
+}
+
+void vfs_close(void *data) {
+    zv_reader_vfs_t *reader = (zv_reader_vfs_t *)data;
+    vfs_close_file(reader);
+    m_del_var(zv_reader_vfs_t, byte, reader->bufsize, reader);
+}
+
+}  // namespace
+
+void zv_reader_new_file(zv_reader_t *reader, qstr filename) {
+    if (&zv_builtin_open_obj == nullptr) {
+        zv_raise_OSError(READER_ENOENT);
+    }
+    zv_obj_t file = zv_call_function_2(ZV_OBJ_FROM_PTR(&zv_builtin_open_obj), ZV_OBJ_NEW_QSTR(filename),
+        ZV_OBJ_NEW_QSTR(ZV_QSTR_rb));
+    zv_reader_new_stream(reader, file);
+}
+
+void zv_reader_new_stream(zv_reader_t *reader, zv_obj_t file) {
+    // No stream type answers the preferred-buffer-size request, so every
+    // file gets the default buffer.
+    size_t bufsize = ZV_READER_VFS_DEFAULT_BUF;
+    static_assert(ZV_READER_VFS_DEFAULT_BUF >= ZV_READER_VFS_MIN_BUF && ZV_READER_VFS_DEFAULT_BUF <= ZV_READER_VFS_MAX_BUF);
+
+    zv_reader_vfs_t *rf = (zv_reader_vfs_t *)m_malloc_maybe(sizeof(zv_reader_vfs_t) + bufsize);
+    if (rf == nullptr) {
+        zv_reader_vfs_t tmp = {ZV_OBJ_TO_PTR(file), 0, 0, 0};
+        vfs_close_file(&tmp);
+        m_malloc_fail(sizeof(zv_reader_vfs_t) + bufsize);
+    }
+    rf->file = ZV_OBJ_TO_PTR(file);
+    rf->bufsize = (byte)bufsize;
+    rf->bufpos = 0;
+    rf->buflen = 0;
+
+    // The first fill happens now; if it fails the file is closed again.
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        vfs_fill(rf);
+        nlr_pop();
+    } else {
+        vfs_close(rf);
+        nlr_jump(nlr.ret_val);
+    }
+
+    reader->data = rf;
+    reader->readbyte = vfs_readbyte;
+    reader->close = vfs_close;
 }

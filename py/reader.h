@@ -52,6 +52,9 @@ typedef struct _zv_reader_vfs_t {
 
 // Opens filename (a qstr) for reading; raises what the file system raises.
 void zv_reader_new_file(zv_reader_t *reader, qstr filename);
+// A file reader over an already open binary stream object (its read and
+// close methods); the reader owns it and closes it.
+void zv_reader_new_stream(zv_reader_t *reader, uint32_t file);
 
 // Minimum, default and maximum file-reader buffer sizes.
 #define ZV_READER_VFS_MIN_BUF (9)

@@ -9,7 +9,11 @@
 #include "py/lexer.h"
 #include "py/nlr.h"
 #include "py/obj.h"
+#include "py/objdict.h"
 #include "py/objexcept.h"
+#include "py/objstr.h"
+#include "py/parse.h"
+#include "py/runtime.h"
 #include "py/qstr.h"
 #include "tests/unit/zv_fixture.h"
 
@@ -321,6 +325,103 @@ TEST_F(LexerTest, MemoryReaderFreesOnlyABufferItOwns) {
     EXPECT_EQ(gc_nbytes(owned), 0u);
     EXPECT_GE(gc_nbytes(shared), n);
     m_free(shared);
+}
+
+// A stream class whose read() fails on a chosen call, for the file reader.
+const char stream_class_src[] =
+    "class Stream:\n"
+    "    def __init__(self, data, fail_at):\n"
+    "        self.data = data\n"
+    "        self.pos = 0\n"
+    "        self.calls = 0\n"
+    "        self.fail_at = fail_at\n"
+    "        self.closed = 0\n"
+    "    def read(self, n):\n"
+    "        self.calls += 1\n"
+    "        if self.calls == self.fail_at:\n"
+    "            raise OSError(5)\n"
+    "        r = self.data[self.pos:self.pos + n]\n"
+    "        self.pos += n\n"
+    "        return r\n"
+    "    def close(self):\n"
+    "        self.closed += 1\n";
+
+class FileReaderTest : public ZvFixture {
+protected:
+    zv_obj_t stream_class = ZV_WORD_NULL;
+
+    void SetUp() override {
+        ZvFixture::SetUp();
+        zv_obj_t globals = zv_obj_new_dict(0);
+        zv_obj_t exc = zv_catch([&] {
+            zv_lexer_t *lex = zv_lexer_new_from_str_len(ZV_QSTR__lt_string_gt_, stream_class_src,
+                sizeof(stream_class_src) - 1, 0);
+            zv_obj_dict_t *g = (zv_obj_dict_t *)ZV_OBJ_TO_PTR(globals);
+            zv_parse_compile_execute(lex, ZV_PARSE_FILE_INPUT, g, g);
+            stream_class = zv_obj_dict_get(globals, ZV_OBJ_NEW_QSTR(qstr_from_str("Stream")));
+        });
+        ASSERT_EQ(exc, ZV_WORD_NULL);
+    }
+
+    zv_obj_t new_stream(const std::string &data, int fail_at) {
+        zv_obj_t args[2] = {zv_obj_new_bytes((const byte *)data.data(), data.size()), ZV_OBJ_NEW_SMALL_INT(fail_at)};
+        return zv_call_function_n_kw(stream_class, 2, 0, args);
+    }
+
+    static zv_int_t attr_int(zv_obj_t o, const char *name) {
+        return ZV_OBJ_SMALL_INT_VALUE(zv_load_attr(o, qstr_from_str(name)));
+    }
+};
+
+TEST_F(FileReaderTest, ReadsTheWholeStreamAndClosesItOnce) {
+    std::string src;
+    for (int i = 0; i < 20; ++i) {
+        src += "x" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    }
+    zv_obj_t stream = new_stream(src, 0);
+    std::string names;
+    zv_obj_t exc = zv_catch([&] {
+        zv_reader_t reader;
+        zv_reader_new_stream(&reader, stream);
+        zv_lexer_t *lex = zv_lexer_new(ZV_QSTR__lt_stdin_gt_, reader);
+        while (lex->tok_kind != ZV_TOKEN_END) {
+            if (lex->tok_kind == ZV_TOKEN_NAME) {
+                names.append(lex->vstr.buf, lex->vstr.len);
+            }
+            zv_lexer_to_next(lex);
+        }
+        zv_lexer_free(lex);
+    });
+    ASSERT_EQ(exc, ZV_WORD_NULL);
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+        expected += "x" + std::to_string(i);
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(attr_int(stream, "closed"), 1);
+    // 25-byte fills: the short last fill ends the input without another read.
+    EXPECT_EQ(attr_int(stream, "calls"), (zv_int_t)(src.size() / ZV_READER_VFS_DEFAULT_BUF + 1));
+}
+
+TEST_F(FileReaderTest, AReadErrorIsAnOSErrorNotTheEndOfTheFile) {
+    // 200 bytes of valid statements: a truncated read would still parse.
+    std::string src;
+    for (int i = 0; i < 20; ++i) {
+        src += "y = 12345\n";
+    }
+    for (int fail_at : {1, 2, 4}) {
+        zv_obj_t stream = new_stream(src, fail_at);
+        zv_obj_t exc = zv_catch([&] {
+            zv_reader_t reader;
+            zv_reader_new_stream(&reader, stream);
+            zv_lexer_t *lex = zv_lexer_new(ZV_QSTR__lt_stdin_gt_, reader);
+            zv_parse_tree_t tree = zv_parse(lex, ZV_PARSE_FILE_INPUT);
+            zv_parse_tree_clear(&tree);
+        });
+        ASSERT_NE(exc, ZV_WORD_NULL) << fail_at;
+        EXPECT_TRUE(zv_obj_is_type(exc, &zv_type_OSError)) << fail_at;
+        EXPECT_EQ(attr_int(stream, "closed"), 1) << fail_at;
+    }
 }
 
 TEST_F(LexerTest, PathologicalInputNeverHangs) {
