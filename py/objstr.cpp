@@ -8,6 +8,7 @@
 
 #include "py/objstr.h"
 #include "py/msg.h"
+#include "py/objarray.h"
 #include "py/objlist.h"
 #include "py/objseq.h"
 #include "py/objtuple.h"
@@ -16,12 +17,6 @@
 #include "py/qstr.h"
 #include "py/runtime.h"
 
-#if __has_include("py/objarray.h")
-#include "py/objarray.h"
-#else
-ZV_WEAK zv_obj_t zv_obj_new_bytearray(size_t n, const void *items);
-ZV_WEAK zv_obj_t zv_obj_new_bytearray_by_ref(size_t n, void *items);
-#endif
 #include "py/objint.h"
 
 // ---- small helpers --------------------------------------------------------------
