@@ -9,6 +9,7 @@
 #include "py/objstr.h"
 #include "py/msg.h"
 #include "py/objarray.h"
+#include "py/objint.h"
 #include "py/objlist.h"
 #include "py/objseq.h"
 #include "py/objtuple.h"
@@ -16,8 +17,6 @@
 #include "py/print.h"
 #include "py/qstr.h"
 #include "py/runtime.h"
-
-#include "py/objint.h"
 
 // ---- small helpers --------------------------------------------------------------
 
