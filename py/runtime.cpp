@@ -240,6 +240,28 @@ void zv_delete_global(qstr q) {
 
 // ---- Operator names ------------------------------------------------------------
 
+// The operator names are stored as bytes: they must be static qstrs below 256.
+static constexpr qstr operator_method_qstrs[] = {
+    ZV_QSTR___abs__, ZV_QSTR___add__, ZV_QSTR___and__, ZV_QSTR___bool__, ZV_QSTR___complex__,
+    ZV_QSTR___contains__, ZV_QSTR___divmod__, ZV_QSTR___eq__, ZV_QSTR___float__, ZV_QSTR___floordiv__,
+    ZV_QSTR___ge__, ZV_QSTR___gt__, ZV_QSTR___hash__, ZV_QSTR___iadd__, ZV_QSTR___int__, ZV_QSTR___invert__,
+    ZV_QSTR___isub__, ZV_QSTR___le__, ZV_QSTR___len__, ZV_QSTR___lshift__, ZV_QSTR___lt__, ZV_QSTR___matmul__,
+    ZV_QSTR___mod__, ZV_QSTR___mul__, ZV_QSTR___ne__, ZV_QSTR___neg__, ZV_QSTR___or__, ZV_QSTR___pos__,
+    ZV_QSTR___pow__, ZV_QSTR___radd__, ZV_QSTR___rand__, ZV_QSTR___rfloordiv__, ZV_QSTR___rlshift__,
+    ZV_QSTR___rmatmul__, ZV_QSTR___rmod__, ZV_QSTR___rmul__, ZV_QSTR___ror__, ZV_QSTR___rpow__,
+    ZV_QSTR___rrshift__, ZV_QSTR___rshift__, ZV_QSTR___rsub__, ZV_QSTR___rtruediv__, ZV_QSTR___rxor__,
+    ZV_QSTR___sub__, ZV_QSTR___truediv__, ZV_QSTR___xor__,
+};
+static constexpr bool all_below_256(const qstr *q, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        if (q[i] >= 256) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(all_below_256(operator_method_qstrs, ZV_ARRAY_SIZE(operator_method_qstrs)));
+
 const byte zv_unary_op_method_name[ZV_UNARY_OP_NUM_RUNTIME] = {
     (byte)ZV_QSTR___pos__, (byte)ZV_QSTR___neg__, (byte)ZV_QSTR___invert__, (byte)ZV_QSTRnull,
     (byte)ZV_QSTR___bool__, (byte)ZV_QSTR___len__, (byte)ZV_QSTR___hash__, (byte)ZV_QSTR___abs__,
