@@ -508,6 +508,18 @@ TEST_F(Containers, TupleEmptyConstantHashAndSlices) {
     EXPECT_EQ(describe(zv_catch([&] { zv_obj_subscr(t, I(3), ZV_WORD_SENTINEL); })), "IndexError: index out of range");
 }
 
+TEST_F(Containers, JsonKindUsesTheContextSeparators) {
+    zv_obj_t inner = zv_obj_new_tuple(2, std::vector<zv_obj_t>{I(3), ZV_CONST_NONE}.data());
+    zv_obj_t l = zv_obj_new_list(2, std::vector<zv_obj_t>{I(2), inner}.data());
+    zv_obj_t d = zv_obj_new_dict(0);
+    zv_obj_dict_store(d, I(1), l);
+    std::string out;
+    zv_print_ext_t ctx = {{&out, append_to_string}, ",", ":"};
+    zv_obj_print_helper(&ctx.base, d, PRINT_JSON);
+    EXPECT_EQ(out, "{\"1\":[2,[3,null]]}");
+    EXPECT_EQ(text_of(d, PRINT_REPR), "{1: [2, (3, None)]}");
+}
+
 // ---- sequence helpers and deque ------------------------------------------------------
 
 TEST_F(Containers, SequenceComparison) {
