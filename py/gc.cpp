@@ -496,6 +496,8 @@ void gc_collect_start(void) {
 __attribute__((noinline, no_sanitize_address)) static void gc_collect_regs_and_stack(void) {
     __builtin_unwind_init();
     jmp_buf regs;
+    // Parts of the buffer that setjmp leaves alone must not hold stale words.
+    memset(&regs, 0, sizeof(regs));
     setjmp(regs);
     volatile uintptr_t here = 0;
     const void *low = (const void *)&here;

@@ -6,6 +6,7 @@
 #include "py/msg.h"
 #include "py/objexcept.h"
 #include "py/objint.h"
+#include "py/objtype.h"
 #include "py/runtime.h"
 #include "py/state.h"
 
@@ -113,9 +114,7 @@ bool zv_obj_is_callable(zv_obj_t o) {
     }
     if (type->flags & ZV_TYPE_FLAG_USER_CLASS) {
         // Instances of user classes are callable only through __call__.
-        zv_obj_t dest[2];
-        zv_load_method_maybe(o, ZV_QSTR___call__, dest);
-        return dest[0] != ZV_WORD_NULL;
+        return zv_obj_instance_is_callable(o);
     }
     return true;
 }

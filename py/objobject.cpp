@@ -6,16 +6,7 @@
 #include "py/runtime.h"
 
 // Instances of user classes and their creation belong to the classes area.
-#if __has_include("py/objtype.h")
 #include "py/objtype.h"
-#else
-typedef struct _zv_obj_instance_t {
-    zv_obj_base_t base;
-    zv_map_t members;
-    zv_obj_t subobj[];
-} zv_obj_instance_t;
-zv_obj_instance_t *zv_obj_new_instance(const zv_obj_type_t *cls, const zv_obj_type_t **native_base);
-#endif
 
 static zv_obj_t object_make_new(const zv_obj_type_t *type, size_t n_args, size_t n_kw, const zv_obj_t *args) {
     (void)args;
