@@ -534,6 +534,7 @@ void compile_decorated(compiler_t *comp, pns_t *pns) {
 }
 
 void c_del_stmt(compiler_t *comp, pn_t pn) {
+    zv_cstack_check(); // nested tuples recurse
     if (pn_is_id(pn)) {
         compile_delete_id(comp, pn_id(pn));
         return;
@@ -1073,6 +1074,7 @@ void compile_try_stmt(compiler_t *comp, pns_t *pns) {
 }
 
 void compile_with_stmt_helper(compiler_t *comp, size_t n, pn_t *items, pn_t body) {
+    zv_cstack_check(); // one level per item
     if (n == 0) {
         compile_node(comp, body);
         return;
@@ -1160,6 +1162,7 @@ void compile_async_for_stmt(compiler_t *comp, pns_t *pns) {
 }
 
 void compile_async_with_stmt_helper(compiler_t *comp, size_t n, pn_t *items, pn_t body) {
+    zv_cstack_check(); // one level per item
     if (n == 0) {
         compile_node(comp, body);
         return;
@@ -1331,6 +1334,7 @@ void c_assign_atom_expr(compiler_t *comp, pns_t *pns, assign_kind_t kind) {
 }
 
 void c_assign(compiler_t *comp, pn_t pn, assign_kind_t kind) {
+    zv_cstack_check(); // nested target lists recurse
     if (pn_is_id(pn)) {
         if (kind == ASSIGN_AUG_LOAD) {
             compile_load_id(comp, pn_id(pn));

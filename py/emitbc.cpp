@@ -88,6 +88,7 @@ static bool strictly_equal(zv_obj_t a, zv_obj_t b) {
         return false;
     }
     if (ta == &zv_type_tuple) {
+        zv_cstack_check(); // folded constant tuples may nest deeply
         size_t la, lb;
         zv_obj_t *ia, *ib;
         zv_obj_tuple_get(a, &la, &ia);
