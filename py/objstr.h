@@ -70,8 +70,9 @@ zv_obj_t zv_obj_new_str_type_from_vstr(const zv_obj_type_t *type, vstr_t *vstr);
 
 // ---- access -----------------------------------------------------------------
 
-// Content of a string object (str, bytes and subclasses); anything else raises
-// "can't convert '%q' object to %q implicitly". The text is NUL-terminated.
+// Content of a string value (str, bytes, their subclasses; for an instance of
+// a user subclass, its native part); anything else raises "can't convert '%q'
+// object to %q implicitly". The text is NUL-terminated.
 const char *zv_obj_str_get_data(zv_obj_t self_in, size_t *len);
 const char *zv_obj_str_get_str(zv_obj_t self_in);
 // Interns the content.
@@ -84,7 +85,7 @@ zv_obj_t zv_obj_str_intern_checked(zv_obj_t obj);
 bool zv_obj_str_equal(zv_obj_t s1, zv_obj_t s2);
 // Hash of a string value (the interned-string hash of its bytes).
 size_t zv_obj_str_get_hash(zv_obj_t self_in);
-// Length in bytes / in code points (str) or bytes (bytes).
+// len(): code points for a str, bytes for a bytes.
 size_t zv_obj_str_get_len(zv_obj_t self_in);
 
 // Raises "can't convert '%q' object to %q implicitly" for self_in.
@@ -114,10 +115,10 @@ const byte *str_index_to_ptr(const zv_obj_type_t *type, const byte *self_data, s
 
 // ---- methods ----------------------------------------------------------------
 //
-// One method table serves bytearray, bytes and str. The bytearray type
-// (arrays module of the core) puts `append` and `extend` in front of the
-// entries of zv_str_bytes_locals_table from `hex` to `islower`; bytes uses
-// `hex` to `islower`; str uses `find` to `encode`.
+// One method table serves bytearray, bytes and str: bytes uses the entries of
+// zv_str_bytes_locals_table from `hex` to `islower`, str those from `find` to
+// `encode`, and bytearray (py/objarray.cpp) adds `append` and `extend` to the
+// bytes run. Methods accept a bytearray self and then return bytearrays.
 ZV_DECLARE_CONST_FUN_OBJ_VAR_BETWEEN(zv_str_bytes_hex_obj);
 extern const zv_rom_obj_static_class_method_t zv_str_bytes_fromhex_obj;
 ZV_DECLARE_CONST_FUN_OBJ_KW(zv_str_bytes_decode_obj);
