@@ -162,25 +162,37 @@ constexpr size_t RESULT_STACK_GROW = 16;
 constexpr size_t stack_growth(size_t alloc, size_t min_grow) {
     return alloc / 2 > min_grow ? alloc / 2 : min_grow;
 }
-constexpr size_t CHUNK_MIN_DATA = 16;
+// Data area of a new chunk, and the preferred in-place growth step.
+constexpr size_t CHUNK_MIN_DATA = 128;
+constexpr size_t CHUNK_GROW_DATA = 256;
 
 constexpr size_t struct_node_size(size_t num_nodes) {
     return sizeof(zv_parse_node_struct_t) + num_nodes * sizeof(zv_parse_node_t);
 }
 constexpr size_t CONST_OBJECT_NODE_SIZE = struct_node_size(1);
 
-// Carves num_bytes from the current chunk, growing it in place or starting a
-// new one when it is full.
+// Tries to grow the current chunk in place by extra data bytes.
+bool chunk_grow_in_place(zv_parse_chunk_t *chunk, size_t extra) {
+    void *p = m_renew_maybe(byte, chunk, sizeof(zv_parse_chunk_t) + chunk->alloc,
+        sizeof(zv_parse_chunk_t) + chunk->alloc + extra, false);
+    if (p == nullptr) {
+        return false;
+    }
+    chunk->alloc += extra;
+    return true;
+}
+
+// Carves num_bytes from the current chunk. A full chunk grows in place, by a
+// larger step when the heap allows (one resize per several nodes, not one per
+// node), else by just the node; when it cannot grow it is shrunk to what it
+// uses, retired into the tree and a new chunk is started.
 void *parser_alloc(parser_t *parser, size_t num_bytes) {
     num_bytes = ZV_ALIGN_UP(num_bytes, sizeof(zv_parse_node_t));
     zv_parse_chunk_t *chunk = parser->cur_chunk;
     if (chunk != nullptr && chunk->union_.used + num_bytes > chunk->alloc) {
-        zv_parse_chunk_t *grown = (zv_parse_chunk_t *)m_renew_maybe(byte, chunk,
-            sizeof(zv_parse_chunk_t) + chunk->alloc, sizeof(zv_parse_chunk_t) + chunk->alloc + num_bytes, false);
-        if (grown != nullptr) {
-            chunk->alloc += num_bytes;
-        } else {
-            // Retire it: shrink to what is used and link it into the tree.
+        size_t need = chunk->union_.used + num_bytes - chunk->alloc;
+        size_t step = need > CHUNK_GROW_DATA ? need : CHUNK_GROW_DATA;
+        if (!chunk_grow_in_place(chunk, step) && !chunk_grow_in_place(chunk, need)) {
             (void)m_renew_maybe(byte, chunk, sizeof(zv_parse_chunk_t) + chunk->alloc,
                 sizeof(zv_parse_chunk_t) + chunk->union_.used, false);
             chunk->alloc = chunk->union_.used;
