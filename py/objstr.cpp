@@ -447,7 +447,7 @@ static zv_obj_t bytes_make_new(const zv_obj_type_t *type, size_t n_args, size_t 
     if (n_args == 0) {
         return ZV_OBJ_FROM_PTR(&zv_const_empty_bytes_obj);
     }
-    zv_obj_t arg = args[0];
+    zv_obj_t arg = native_part(args[0]);
     if (is_str_value(arg)) {
         if (n_args < 2) {
             zv_raise_TypeError(ZV_MSG("string argument without an encoding"));
