@@ -47,6 +47,7 @@ struct compiler_t {
     uint16_t break_continue_except_level;
 
     scope_t *scope_head;
+    scope_t *scope_tail; // last of the list, where new scopes go
     scope_t *scope_cur;
 
     emit_t *emit;
@@ -168,12 +169,9 @@ scope_t *scope_new_and_link(compiler_t *comp, scope_kind_t kind, pn_t pn, uint16
     if (comp->scope_head == nullptr) {
         comp->scope_head = scope;
     } else {
-        scope_t *s = comp->scope_head;
-        while (s->next) {
-            s = s->next;
-        }
-        s->next = scope;
+        comp->scope_tail->next = scope;
     }
+    comp->scope_tail = scope;
     return scope;
 }
 
