@@ -111,6 +111,17 @@ static zv_obj_t slice_make_new(const zv_obj_type_t *type, size_t n_args, size_t 
     return zv_obj_new_slice(args[0], args[1], n_args == 3 ? args[2] : ZV_CONST_NONE);
 }
 
+// Slices are equal when their three bounds are.
+static zv_obj_t slice_binary_op(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs) {
+    if (op != ZV_BINARY_OP_EQUAL || !zv_obj_is_type(rhs, &zv_type_slice)) {
+        return ZV_WORD_NULL;
+    }
+    const zv_obj_slice_t *a = static_cast<const zv_obj_slice_t *>(ZV_OBJ_TO_PTR(lhs));
+    const zv_obj_slice_t *b = static_cast<const zv_obj_slice_t *>(ZV_OBJ_TO_PTR(rhs));
+    return zv_obj_new_bool(zv_obj_equal(a->start, b->start) && zv_obj_equal(a->stop, b->stop) &&
+                           zv_obj_equal(a->step, b->step));
+}
+
 static void slice_attr(zv_obj_t self, qstr attr, zv_obj_t *dest) {
     if (dest[0] != ZV_WORD_NULL) {
         // Slices are immutable: store and delete fail.
@@ -156,6 +167,7 @@ ZV_DEFINE_CONST_OBJ_TYPE(
     ZV_TYPE_FLAG_NONE,
     make_new, slice_make_new,
     print, slice_print,
+    binary_op, slice_binary_op,
     attr, slice_attr,
     locals_dict, &slice_locals_dict
     );
