@@ -110,6 +110,7 @@ void gc_init(void *start, void *end) {
     ZV_STATE_MEM(gc_last_free_area) = first_area();
     ZV_STATE_MEM(gc_auto_collect_enabled) = 1;
     ZV_STATE_MEM(gc_stack_overflow) = 0;
+    ZV_STATE_MEM(gc_qstrs_dropped) = 0;
 }
 
 void gc_add(void *start, void *end) {
@@ -224,8 +225,9 @@ void *gc_alloc(size_t n_bytes, unsigned alloc_flags) {
             size_t n_free = 0;
             for (size_t i = area->gc_last_free_atb_index; i < atb_len; ++i) {
                 byte a = area->gc_alloc_table_start[i];
-                if (a == 0xFF) {  // four used blocks: nothing to count here
-                    n_free = 0;
+                if (a == 0 && n_free + BLOCKS_PER_ATB < n_blocks) {
+                    // Four free blocks that cannot complete the run yet.
+                    n_free += BLOCKS_PER_ATB;
                     continue;
                 }
                 for (unsigned j = 0; j < BLOCKS_PER_ATB; ++j) {

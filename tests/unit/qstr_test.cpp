@@ -163,4 +163,31 @@ TEST_F(QstrTest, ChunkGrowsInPlaceAndPacksTexts) {
     EXPECT_EQ(text(a), "chunk_a");
 }
 
+TEST_F(QstrTest, NumbersStopAtNineteenBits) {
+    // Pretend the run-time pools already reach just below the largest number
+    // an object word can carry.
+    alignas(qstr_pool_t) byte storage[sizeof(qstr_pool_t) + sizeof(const char *)] = {};
+    qstr_pool_t *fake = (qstr_pool_t *)storage;
+    static const qstr_hash_t hashes[1] = {1};
+    static const qstr_len_t lengths[1] = {1};
+    fake->prev = ZV_STATE_VM(last_pool);
+    fake->total_prev_len = ZV_CFG_QSTR_MAX_NUMBER - 2;
+    fake->alloc = 1;
+    fake->len = 1;
+    fake->hashes = hashes;
+    fake->lengths = lengths;
+    fake->qstrs[0] = "?";
+    const qstr_pool_t *saved = ZV_STATE_VM(last_pool);
+    ZV_STATE_VM(last_pool) = fake;
+    EXPECT_EQ(qstr_from_str("near_the_top_1"), ZV_CFG_QSTR_MAX_NUMBER - 1);
+    EXPECT_EQ(qstr_from_str("near_the_top_2"), ZV_CFG_QSTR_MAX_NUMBER);
+    EXPECT_TRUE(zv_obj_is_qstr(ZV_OBJ_NEW_QSTR(ZV_CFG_QSTR_MAX_NUMBER)));
+    zv_obj_t exc = zv_catch([] { qstr_from_str("one_too_many"); });
+    ASSERT_NE(exc, ZV_WORD_NULL);
+    EXPECT_EQ(zv_obj_get_type(exc), &zv_type_RuntimeError);
+    EXPECT_EQ(text(ZV_CFG_QSTR_MAX_NUMBER), "near_the_top_2");
+    ZV_STATE_VM(last_pool) = saved;
+    ZV_STATE_VM(qstr_last_chunk) = nullptr;
+}
+
 }  // namespace
