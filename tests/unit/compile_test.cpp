@@ -798,6 +798,35 @@ TEST_F(CompileTest, JumpEncodingBoundaries) {
     }
 }
 
+TEST_F(CompileTest, LineTableEntries) {
+    auto call_with = [](int n_zeros) {
+        std::string s = "f(";
+        for (int i = 0; i < n_zeros; ++i) {
+            s += "0,";
+        }
+        return s + ")";
+    };
+    struct Case {
+        std::string src;
+        std::vector<uint8_t> table;
+    };
+    const Case cases[] = {
+        // x = 1 is 3 bytes; 7 lines within 15 bytes: a two-byte entry.
+        {"x = 1" + std::string(7, '\n') + "y = 2", {0x83, 0x07}},
+        {"x = 1" + std::string(6, '\n') + "y = 2", {0x63, 0x60}}, // at most 6 lines: one-byte entries
+        {"x = 1" + std::string(100, '\n') + "y = 2", {0x83, 100}},
+        {"x = 1" + std::string(3000, '\n') + "y = 2", {0xF3, 0xFF, 0xB0, 0xB9}}, // 2047 + 953 lines
+        // 40 bytes and one line: 31 bytes with no line, then 9 bytes with it.
+        {call_with(35) + "\nx = 2", {0x1F, 0x29}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(compile(c.src.c_str()), ZV_WORD_NULL);
+        zv_bc_prelude_t p;
+        zv_bc_prelude_decode(rc_->fun_data, &p);
+        EXPECT_EQ(std::vector<uint8_t>(p.line_info, p.line_info_top), c.table) << c.src.substr(0, 20);
+    }
+}
+
 TEST_F(RunTest, TracebacksReportTheSourceLine) {
     struct Case {
         std::string src;
