@@ -1,7 +1,12 @@
 // The RTOS C library's allocator on the host: a TLSF heap over the last part
-// of simulated RAM, behind a mutex.
+// of simulated RAM, behind a mutex. Its size is that of a board's C library
+// arena (TW_LIBC_HEAP_SIZE, default 64 KiB), so that memory runs out as it
+// would on the board; the process entry enlarges it when a program asks
+// for a heap bigger than the supervisor's pool.
 #include <zephyr/sys/libc_heap.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 #include "lib/tlsf/tlsf.h"
@@ -9,16 +14,24 @@
 
 namespace {
 
+constexpr size_t kDefaultArena = 64 * 1024;
+
 std::mutex g_lock;
 tlsf_heap *g_heap;
+size_t g_arena_bytes;  // 0 = from the environment or the default
 
 tlsf_heap *heap() {
     if (!g_heap) {
         const sim::RamLayout &r = sim::ram();
-        size_t bytes = r.libc_hi - r.libc_lo;
-        if (bytes > tlsf_max_pool_bytes()) {
-            bytes = tlsf_max_pool_bytes();
+        size_t bytes = g_arena_bytes;
+        if (!bytes) {
+            const char *v = getenv("TW_LIBC_HEAP_SIZE");
+            if (!v || !sim::parse_size(v, &bytes) || bytes == 0) {
+                bytes = kDefaultArena;
+            }
         }
+        bytes = std::min({bytes, size_t(r.libc_hi - r.libc_lo), tlsf_max_pool_bytes()});
+        bytes = std::max(bytes, tlsf_min_pool_bytes());
         g_heap = tlsf_create((void *)r.libc_lo, bytes);
     }
     return g_heap;
@@ -40,3 +53,16 @@ void *libc_heap_realloc(void *ptr, size_t size) {
     std::lock_guard<std::mutex> guard(g_lock);
     return tlsf_realloc(heap(), ptr, size);
 }
+
+namespace sim {
+
+bool libc_heap_set_size(size_t bytes) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_heap) {
+        return false;
+    }
+    g_arena_bytes = bytes;
+    return true;
+}
+
+}  // namespace sim

@@ -147,6 +147,11 @@ int run_command(int argc, char **argv, int i, const Options &o) {
     req.pystack_size = o.pystack;
     req.argc = int(args.size());
     req.argv = args.data();
+    // A heap or Python stack beyond the supervisor's pool comes from the C
+    // library's arena: make room for what was asked.
+    if (o.heap + o.pystack > 512 * 1024) {
+        sim::libc_heap_set_size(o.heap + o.pystack + 128 * 1024);
+    }
     // A single program has no run cycle to restart: a reboot ends it.
     setenv("TW_REBOOT", "exit", 0);
     sim::runner_signals_start();

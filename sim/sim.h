@@ -35,6 +35,10 @@ struct RamLayout {
 const RamLayout &ram();
 bool in_ram(const void *p);
 
+// Size of the C library's arena (the supervisor allocator's fallback);
+// only before its first allocation (false after).
+bool libc_heap_set_size(size_t bytes);
+
 // Runs `fn` on a new thread whose stack is the main thread stack in
 // simulated RAM, registered as the RTOS main thread; waits and returns its
 // result. Only one such thread at a time.
