@@ -12,6 +12,7 @@
 #include "py/objmodule.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
+#include "py/objtype.h"
 #include "py/parse.h"
 #include "py/pystack.h"
 #include "py/runtime.h"
@@ -22,13 +23,6 @@ ZV_WEAK extern const zv_obj_type_t zv_type_float;
 ZV_WEAK extern const zv_obj_type_t zv_type_complex;
 ZV_WEAK extern const zv_obj_type_t zv_type_bytearray;
 ZV_WEAK extern const zv_obj_type_t zv_type_memoryview;
-ZV_WEAK extern const zv_obj_type_t zv_type_property;
-ZV_WEAK extern const zv_obj_type_t zv_type_super;
-ZV_WEAK extern const zv_obj_type_t zv_type_staticmethod;
-ZV_WEAK extern const zv_obj_type_t zv_type_classmethod;
-ZV_WEAK extern const zv_obj_type_t zv_type_object;
-ZV_WEAK extern const zv_obj_type_t zv_type_type;
-ZV_WEAK bool zv_obj_is_subclass_fast(zv_obj_t object, zv_obj_t classinfo);
 ZV_WEAK zv_obj_t zv_builtin___import___default(size_t n_args, const zv_obj_t *args);
 ZV_WEAK extern const zv_print_t zv_sys_stdout_print;
 ZV_WEAK extern const zv_obj_fun_builtin_var_t zv_builtin_open_obj;
@@ -614,63 +608,8 @@ static zv_obj_t builtin_next(zv_obj_t o) {
 }
 ZV_DEFINE_CONST_FUN_OBJ_1(zv_builtin_next_obj, builtin_next);
 
-// Fallback subclass test over native parent slots, used when the class
-// machinery is not part of the build.
-static bool native_is_subclass(const zv_obj_type_t *a, const zv_obj_type_t *b) {
-    for (;;) {
-        if (a == b || b == &zv_type_object) {
-            return true;
-        }
-        if (!ZV_OBJ_TYPE_HAS_SLOT(a, parent)) {
-            return false;
-        }
-        const void *parent = ZV_OBJ_TYPE_GET_SLOT(a, parent);
-        const zv_obj_base_t *pb = (const zv_obj_base_t *)parent;
-        if (pb->type == &zv_type_tuple) {
-            const zv_obj_tuple_t *t = (const zv_obj_tuple_t *)parent;
-            for (size_t i = 0; i < t->len; i++) {
-                if (native_is_subclass((const zv_obj_type_t *)ZV_OBJ_TO_PTR(t->items[i]), b)) {
-                    return true;
-                }
-            }
-            return false;
-        }
-        a = (const zv_obj_type_t *)parent;
-    }
-}
-
-static bool is_subclass_of(zv_obj_t object, zv_obj_t classinfo) {
-    if (zv_obj_is_subclass_fast != nullptr) {
-        return zv_obj_is_subclass_fast(object, classinfo);
-    }
-    return native_is_subclass((const zv_obj_type_t *)ZV_OBJ_TO_PTR(object),
-                              (const zv_obj_type_t *)ZV_OBJ_TO_PTR(classinfo));
-}
-
-static zv_obj_t subclass_check(zv_obj_t object, zv_obj_t classinfo) {
-    size_t len;
-    zv_obj_t *items;
-    if (zv_obj_is_type(classinfo, &zv_type_type)) {
-        len = 1;
-        items = &classinfo;
-    } else if (zv_obj_is_type(classinfo, &zv_type_tuple)) {
-        zv_obj_tuple_get(classinfo, &len, &items);
-    } else {
-        zv_raise_TypeError(ZV_MSG("issubclass() arg 2 must be a class or a tuple of classes"));
-    }
-    for (size_t i = 0; i < len; i++) {
-        if (!zv_obj_is_type(items[i], &zv_type_type)) {
-            zv_raise_TypeError(ZV_MSG("issubclass() arg 2 must be a class or a tuple of classes"));
-        }
-        if (items[i] == ZV_OBJ_FROM_PTR(&zv_type_object) || is_subclass_of(object, items[i])) {
-            return ZV_CONST_TRUE;
-        }
-    }
-    return ZV_CONST_FALSE;
-}
-
 static zv_obj_t builtin_isinstance(zv_obj_t object, zv_obj_t classinfo) {
-    return subclass_check(ZV_OBJ_FROM_PTR(zv_obj_get_type(object)), classinfo);
+    return zv_obj_new_bool(zv_obj_is_subclass(ZV_OBJ_FROM_PTR(zv_obj_get_type(object)), classinfo));
 }
 ZV_DEFINE_CONST_FUN_OBJ_2(zv_builtin_isinstance_obj, builtin_isinstance);
 
@@ -678,10 +617,9 @@ static zv_obj_t builtin_issubclass(zv_obj_t object, zv_obj_t classinfo) {
     if (!zv_obj_is_type(object, &zv_type_type)) {
         zv_raise_TypeError(ZV_MSG("issubclass() arg 1 must be a class"));
     }
-    return subclass_check(object, classinfo);
+    return zv_obj_new_bool(zv_obj_is_subclass(object, classinfo));
 }
 ZV_DEFINE_CONST_FUN_OBJ_2(zv_builtin_issubclass_obj, builtin_issubclass);
-
 static zv_obj_t min_max(size_t n_args, const zv_obj_t *args, zv_map_t *kwargs, zv_binary_op_t op) {
     zv_map_elem_t *key_elem = zv_map_lookup(kwargs, ZV_OBJ_NEW_QSTR(ZV_QSTR_key), ZV_MAP_LOOKUP);
     zv_map_elem_t *default_elem;

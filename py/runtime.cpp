@@ -13,30 +13,23 @@
 #include "py/nlr.h"
 #include "py/objdict.h"
 #include "py/objexcept.h"
+#include "py/objfloat.h"
 #include "py/objfun.h"
+#include "py/objint.h"
 #include "py/objgenerator.h"
 #include "py/objlist.h"
 #include "py/objmodule.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
+#include "py/objtype.h"
 #include "py/parse.h"
 #include "py/pystack.h"
 
-#if __has_include("py/compile.h")
 #include "py/compile.h"
-#else
-zv_obj_t zv_compile(zv_parse_tree_t *parse_tree, qstr source_file, bool is_repl);
-#endif
 
-// Parts provided by areas that may be absent from a build: the generator
-// resumption, the class machinery's super lookup and the default __import__.
-ZV_WEAK void zv_obj_super_load_method(qstr attr, zv_obj_t *dest);
+// Parts provided by areas that may be absent from a build: the default
+// __import__, the stream line iterator.
 ZV_WEAK zv_obj_t zv_builtin___import___default(size_t n_args, const zv_obj_t *args);
-ZV_WEAK zv_obj_t zv_builtin___build_class___default(void);
-ZV_WEAK extern const zv_obj_type_t zv_type_property;
-ZV_WEAK extern const zv_obj_type_t zv_type_staticmethod;
-ZV_WEAK extern const zv_obj_type_t zv_type_classmethod;
-ZV_WEAK const zv_obj_t *zv_obj_property_get(zv_obj_t self_in);
 ZV_WEAK zv_obj_t zv_stream_unbuffered_iter(zv_obj_t self_in);
 
 // Depth of finaliser calls and other regions where a pending exception must
@@ -1107,10 +1100,6 @@ zv_obj_t zv_load_attr(zv_obj_t base, qstr attr) {
 }
 
 void zv_load_super_method(qstr attr, zv_obj_t *dest) {
-    if (zv_obj_super_load_method == nullptr) {
-        zv_raise_msg_varg(&zv_type_AttributeError, ZV_MSG("'%s' object has no attribute '%q'"),
-                          zv_obj_get_type_str(dest[2]), attr);
-    }
     zv_obj_super_load_method(attr, dest);
 }
 

@@ -107,13 +107,6 @@ zv_obj_t zv_binary_op(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs);
 // when the result leaves the small-int range.
 zv_obj_t zv_small_int_binary_op(zv_binary_op_t op, zv_int_t lhs, zv_int_t rhs);
 
-// Integer objects (owned by the integer layer), used by the small-int paths.
-zv_obj_t zv_obj_new_int(zv_int_t value);
-zv_obj_t zv_obj_new_int_from_ll(long long value);
-zv_obj_t zv_obj_int_binary_op(zv_binary_op_t op, zv_obj_t lhs_in, zv_obj_t rhs_in);
-zv_obj_t zv_obj_float_binary_op(zv_binary_op_t op, zv_float_t lhs_val, zv_obj_t rhs_in);
-zv_obj_t zv_obj_complex_binary_op(zv_binary_op_t op, zv_float_t lhs_real, zv_float_t lhs_imag, zv_obj_t rhs_in);
-
 // ---- Calls -----------------------------------------------------------------
 
 zv_obj_t zv_call_function_0(zv_obj_t fun);
