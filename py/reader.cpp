@@ -5,6 +5,7 @@
 #include "py/obj.h"
 #include "py/objstr.h"
 #include "py/runtime.h"
+#include "py/stream.h"
 
 // The built-in open; a build without a file system has none.
 ZV_WEAK extern const zv_obj_fun_builtin_var_t zv_builtin_open_obj;
@@ -42,29 +43,37 @@ void zv_reader_new_mem(zv_reader_t *reader, const byte *buf, size_t len, size_t 
 
 // ---- File reader ----------------------------------------------------------------
 //
-// The stream is driven through its Python-level methods (read, close), so any
-// object that open() returns works. Each fill asks for the whole buffer; a
-// short fill can therefore only mean the end of the file.
+// A stream with a native stream record is read through it; any other object
+// (a Python-level file-like object) through its read and close methods. Each
+// fill asks for the whole buffer, so a short fill can only mean the end of
+// the file, and an error on any fill raises OSError.
 
 namespace {
 
-constexpr int READER_EAGAIN = 11;
 constexpr int READER_ENOENT = 2;
 
 inline zv_obj_t vfs_file(const zv_reader_vfs_t *reader) {
     return ZV_OBJ_FROM_PTR(reader->file);
 }
 
-// Reads up to bufsize bytes into the buffer. A failed read raises OSError
-// (from the stream); 0 bytes is the end of the file.
-void vfs_fill(zv_reader_vfs_t *reader) {
+void vfs_fill_native(zv_reader_vfs_t *reader) {
+    int errcode = 0;
+    zv_uint_t n = zv_stream_rw(vfs_file(reader), reader->buf, reader->bufsize, &errcode, ZV_STREAM_RW_READ);
+    if (errcode != 0) {
+        // Includes "no data now" (EAGAIN): never a silent, early end.
+        zv_raise_OSError(errcode);
+    }
+    reader->buflen = (byte)n;
+    reader->bufpos = 0;
+}
+
+void vfs_fill_methods(zv_reader_vfs_t *reader) {
     zv_obj_t dest[3];
     zv_load_method(vfs_file(reader), ZV_QSTR_read, dest);
     dest[2] = ZV_OBJ_NEW_SMALL_INT(reader->bufsize);
     zv_obj_t data = zv_call_method_n_kw(1, 0, dest);
     if (data == ZV_CONST_NONE) {
-        // No data now on a stream that should block: never a silent end.
-        zv_raise_OSError(READER_EAGAIN);
+        zv_raise_OSError(ZV_EAGAIN);
     }
     size_t len;
     const char *p = zv_obj_str_get_data(data, &len);
@@ -76,6 +85,7 @@ void vfs_fill(zv_reader_vfs_t *reader) {
     reader->bufpos = 0;
 }
 
+template <void (*fill)(zv_reader_vfs_t *)>
 zv_reader_byte_t vfs_readbyte(void *data) {
     zv_reader_vfs_t *reader = (zv_reader_vfs_t *)data;
     if (reader->bufpos >= reader->buflen) {
@@ -83,7 +93,7 @@ zv_reader_byte_t vfs_readbyte(void *data) {
             return ZV_READER_EOF;  // the last fill was short: end of file
         }
         zv_background_run();
-        vfs_fill(reader);
+        fill(reader);
         if (reader->buflen == 0) {
             return ZV_READER_EOF;
         }
@@ -93,20 +103,40 @@ zv_reader_byte_t vfs_readbyte(void *data) {
 
 // Closes the stream, ignoring a failing close: this also runs while an
 // exception unwinds, which must not be replaced by a second one.
-void vfs_close_file(zv_reader_vfs_t *reader) {
+void vfs_close_file(zv_obj_t file) {
     nlr_buf_t nlr;
     if (nlr_push(&nlr) == 0) {
-        zv_obj_t dest[2];
-        zv_load_method(vfs_file(reader), ZV_QSTR_close, dest);
-        zv_call_method_n_kw(0, 0, dest);
+        if (zv_get_stream(file) != nullptr) {
+            zv_stream_close(file);
+        } else {
+            zv_obj_t dest[2];
+            zv_load_method(file, ZV_QSTR_close, dest);
+            zv_call_method_n_kw(0, 0, dest);
+        }
         nlr_pop();
     }
 }
 
 void vfs_close(void *data) {
     zv_reader_vfs_t *reader = (zv_reader_vfs_t *)data;
-    vfs_close_file(reader);
+    vfs_close_file(vfs_file(reader));
     m_del_var(zv_reader_vfs_t, byte, reader->bufsize, reader);
+}
+
+// The stream's preferred buffer size, clamped; the default when it has none.
+size_t vfs_buffer_size(const zv_stream_p_t *stream, zv_obj_t file) {
+    if (stream == nullptr || stream->ioctl == nullptr) {
+        return ZV_READER_VFS_DEFAULT_BUF;
+    }
+    int errcode = 0;
+    zv_uint_t size = stream->ioctl(file, ZV_STREAM_GET_BUFFER_SIZE, 0, &errcode);
+    if (size == ZV_STREAM_ERROR || size == 0) {
+        return ZV_READER_VFS_DEFAULT_BUF;
+    }
+    if (size < ZV_READER_VFS_MIN_BUF) {
+        return ZV_READER_VFS_MIN_BUF;
+    }
+    return size > ZV_READER_VFS_MAX_BUF ? ZV_READER_VFS_MAX_BUF : size;
 }
 
 }  // namespace
@@ -121,15 +151,15 @@ void zv_reader_new_file(zv_reader_t *reader, qstr filename) {
 }
 
 void zv_reader_new_stream(zv_reader_t *reader, zv_obj_t file) {
-    // No stream type answers the preferred-buffer-size request, so every
-    // file gets the default buffer.
-    size_t bufsize = ZV_READER_VFS_DEFAULT_BUF;
-    static_assert(ZV_READER_VFS_DEFAULT_BUF >= ZV_READER_VFS_MIN_BUF && ZV_READER_VFS_DEFAULT_BUF <= ZV_READER_VFS_MAX_BUF);
+    const zv_stream_p_t *stream = zv_get_stream(file);
+    if (stream != nullptr && stream->read == nullptr) {
+        stream = nullptr;  // not readable natively: try its methods
+    }
+    size_t bufsize = vfs_buffer_size(stream, file);
 
     zv_reader_vfs_t *rf = (zv_reader_vfs_t *)m_malloc_maybe(sizeof(zv_reader_vfs_t) + bufsize);
     if (rf == nullptr) {
-        zv_reader_vfs_t tmp = {ZV_OBJ_TO_PTR(file), 0, 0, 0};
-        vfs_close_file(&tmp);
+        vfs_close_file(file);
         m_malloc_fail(sizeof(zv_reader_vfs_t) + bufsize);
     }
     rf->file = ZV_OBJ_TO_PTR(file);
@@ -138,9 +168,10 @@ void zv_reader_new_stream(zv_reader_t *reader, zv_obj_t file) {
     rf->buflen = 0;
 
     // The first fill happens now; if it fails the file is closed again.
+    void (*fill)(zv_reader_vfs_t *) = stream != nullptr ? vfs_fill_native : vfs_fill_methods;
     nlr_buf_t nlr;
     if (nlr_push(&nlr) == 0) {
-        vfs_fill(rf);
+        fill(rf);
         nlr_pop();
     } else {
         vfs_close(rf);
@@ -148,6 +179,6 @@ void zv_reader_new_stream(zv_reader_t *reader, zv_obj_t file) {
     }
 
     reader->data = rf;
-    reader->readbyte = vfs_readbyte;
+    reader->readbyte = stream != nullptr ? vfs_readbyte<vfs_fill_native> : vfs_readbyte<vfs_fill_methods>;
     reader->close = vfs_close;
 }
