@@ -2628,7 +2628,7 @@ zv_raw_code_t *zv_compile_to_raw_code(zv_parse_tree_t *parse_tree, qstr source_f
         for (size_t i = 0; i < map->alloc; ++i) {
             if (zv_map_slot_is_filled(map, i)) {
                 qstr_table[ZV_OBJ_SMALL_INT_VALUE(map->table[i].value)] =
-                    (uint16_t)ZV_OBJ_QSTR_VALUE(map->table[i].key);
+                    (uint16_t)ZV_OBJ_SMALL_INT_VALUE(map->table[i].key);
             }
         }
         memcpy(obj_table, objs, n_obj * sizeof(zv_obj_t));

@@ -30,7 +30,7 @@ struct zv_emit_common_t {
     uint8_t pass;
     uint16_t ct_cur_child;     // child counter of the scope being compiled
     zv_raw_code_t **children;  // child table of the scope being compiled
-    zv_map_t qstr_map;         // qstr word -> string index (0 = source file)
+    zv_map_t qstr_map;         // qstr number (small int) -> string index (0 = source file)
     zv_obj_t const_obj_list;   // list of the module's constants, in order of first use
 };
 

@@ -62,12 +62,15 @@ void zv_emit_common_init(zv_emit_common_t *common, qstr source_file) {
 }
 
 size_t zv_emit_common_use_qstr(zv_emit_common_t *common, qstr qst) {
-    zv_map_elem_t *elem = zv_map_lookup(&common->qstr_map, ZV_OBJ_NEW_QSTR(qst), ZV_MAP_LOOKUP_ADD_IF_NOT_FOUND);
+    if (qst > 0xFFFF) {
+        // The string table holds 16-bit numbers.
+        zv_raise_msg(&zv_type_RuntimeError, ZV_MSG("too many interned strings"));
+    }
+    // Keyed by the qstr number as a small int: it hashes to itself, where a
+    // qstr word would hash by its 8-bit string hash and crowd the table.
+    zv_map_elem_t *elem =
+        zv_map_lookup(&common->qstr_map, ZV_OBJ_NEW_SMALL_INT((zv_int_t)qst), ZV_MAP_LOOKUP_ADD_IF_NOT_FOUND);
     if (elem->value == ZV_WORD_NULL) {
-        if (qst > 0xFFFF) {
-            // The string table holds 16-bit numbers.
-            zv_raise_msg(&zv_type_RuntimeError, ZV_MSG("too many interned strings"));
-        }
         elem->value = ZV_OBJ_NEW_SMALL_INT(common->qstr_map.used - 1);
     }
     return ZV_OBJ_SMALL_INT_VALUE(elem->value);
