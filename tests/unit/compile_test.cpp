@@ -598,6 +598,30 @@ TEST_F(CompileTest, ByteSizedOperandsRejectOverflowingCounts) {
         EXPECT_TRUE(zv_obj_exception_match(exc, &zv_type_SyntaxError));
         EXPECT_EQ(message(exc), c.second);
     }
+    // Cells: slot numbers and the closure count are bytes.
+    auto closure_src = [](int n_vars, bool named_inner) {
+        std::string src = "def f():\n";
+        std::string sum;
+        for (int i = 0; i < n_vars; ++i) {
+            src += "  a" + std::to_string(i) + " = 0\n";
+            sum += (i ? "+a" : "a") + std::to_string(i);
+        }
+        if (named_inner) {
+            return src + "  def g():\n    return " + sum + "\n  return g\n";
+        }
+        return src + "  return lambda: " + sum + "\n";
+    };
+    const std::pair<std::string, const char *> cell_cases[] = {
+        {closure_src(300, true), "too many local variables"},
+        {closure_src(256, false), "too many closed-over variables"},
+    };
+    for (const auto &c : cell_cases) {
+        zv_obj_t exc = compile(c.first.c_str());
+        ASSERT_NE(exc, ZV_WORD_NULL);
+        EXPECT_TRUE(zv_obj_exception_match(exc, &zv_type_SyntaxError));
+        EXPECT_EQ(message(exc), c.second);
+    }
+    EXPECT_EQ(compile(closure_src(255, false).c_str()), ZV_WORD_NULL);
     // 255 arguments still fit.
     std::string ok = "f(";
     for (int i = 0; i < 255; ++i) {
