@@ -890,6 +890,28 @@ protected:
     size_t heap_bytes() const override { return 32 * 1024 * 1024; }
 };
 
+TEST_F(DeepCompileTest, JumpsBeyondFifteenBitsRaise) {
+    auto body = [](const char *head, int n_calls) {
+        std::string s = head;
+        for (int i = 0; i < n_calls; ++i) {
+            s += "  f()\n"; // 5 bytes each
+        }
+        return s;
+    };
+    // Forward past the signed range, and backward past it (the offset would
+    // go negative in its two bytes).
+    for (const char *head : {"if x:\n", "while True:\n"}) {
+        std::string src = body(head, 3400);
+        zv_obj_t exc = compile(src.c_str());
+        ASSERT_NE(exc, ZV_WORD_NULL) << head;
+        EXPECT_TRUE(zv_obj_exception_match(exc, &zv_type_RuntimeError)) << head;
+        EXPECT_EQ(message(exc), "bytecode overflow") << head;
+        // Just inside the range it compiles.
+        src = body(head, 3200);
+        EXPECT_EQ(compile(src.c_str()), ZV_WORD_NULL) << head;
+    }
+}
+
 TEST_F(DeepCompileTest, DeepNestingRaisesInsteadOfOverflowingTheStack) {
     // A board-sized machine stack: the compiler's recursion must stop at it.
     zv_stack_set_limit(40 * 1024);
