@@ -2462,7 +2462,11 @@ bool compile_scope(compiler_t *comp, scope_t *scope, zv_pass_kind_t pass) {
             break;
         }
     }
-    zv_assert(have_error(comp) || comp->cur_except_level == 0);
+    if (have_error(comp)) {
+        // The pass was abandoned part way: nothing of it is kept.
+        return true;
+    }
+    zv_assert(comp->cur_except_level == 0);
     if (pass == ZV_PASS_STACK_SIZE) {
         comp->scope_n_children = comp->emit_common.ct_cur_child;
     }
@@ -2634,6 +2638,8 @@ zv_raw_code_t *zv_compile_to_raw_code(zv_parse_tree_t *parse_tree, qstr source_f
         memcpy(obj_table, objs, n_obj * sizeof(zv_obj_t));
         context->constants.qstr_table = qstr_table;
         context->constants.obj_table = obj_table;
+        context->constants.n_qstr = n_qstr;
+        context->constants.n_obj = n_obj;
     }
 
     zv_raw_code_t *rc = module_scope->raw_code;

@@ -38,6 +38,8 @@ struct zv_raw_code_t {
 struct zv_module_constants_t {
     const uint16_t *qstr_table;
     zv_obj_t *obj_table;
+    size_t n_qstr;  // entries of qstr_table (for writing compiled files)
+    size_t n_obj;   // entries of obj_table
 };
 
 // What every bytecode function of a module refers to: the module (its globals
