@@ -271,9 +271,11 @@ TEST(PortHeap, FallbackBlocksGoBackToTheCLibrary) {
     // a fallback block: the pool must stay intact (a fallback block handed
     // to TLSF would corrupt it).
     size_t largest = port_heap_get_largest_free_size();
-    void *big = port_malloc(largest, false);
-    ASSERT_NE(big, nullptr);
-    ASSERT_TRUE(port_heap_owns(big));
+    char *small = (char *)port_malloc(1000, false);
+    ASSERT_TRUE(port_heap_owns(small));
+    for (int i = 0; i < 1000; i++) {
+        small[i] = char(i);
+    }
     std::vector<void *> pool_blocks;
     while (port_heap_get_largest_free_size() > 0) {
         void *p = port_malloc(port_heap_get_largest_free_size(), false);
@@ -291,10 +293,15 @@ TEST(PortHeap, FallbackBlocksGoBackToTheCLibrary) {
     EXPECT_EQ(port_heap_get_bytes_in_use(), in_use);
     EXPECT_EQ(port_heap_get_largest_free_size(), 0u);
     // A pool block that cannot grow in place moves to the fallback.
-    char *moved = (char *)port_realloc(big, largest + 100000, false);
+    char *moved = (char *)port_realloc(small, 8000, false);
     ASSERT_NE(moved, nullptr);
     EXPECT_FALSE(port_heap_owns(moved));
+    for (int i = 0; i < 1000; i++) {
+        ASSERT_EQ(moved[i], char(i));
+    }
     EXPECT_LT(port_heap_get_bytes_in_use(), in_use);
+    // The fallback is small, as on the board: it runs out too.
+    EXPECT_EQ(port_malloc(1 << 20, false), nullptr);
     port_free(moved);
     for (void *p : pool_blocks) {
         port_free(p);
