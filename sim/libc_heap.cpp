@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "lib/tlsf/tlsf.h"
@@ -30,9 +31,17 @@ tlsf_heap *heap() {
                 bytes = kDefaultArena;
             }
         }
-        bytes = std::min({bytes, size_t(r.libc_hi - r.libc_lo), tlsf_max_pool_bytes()});
+        uintptr_t lo = r.libc_lo, hi = r.libc_hi;
+        const char *in_region = getenv("TW_MALLOC_IN_REGION");
+        if (in_region && strcmp(in_region, "1") == 0) {
+            // A board whose C library owns the free RAM itself.
+            lo = r.board_lo;
+            hi = r.board_hi;
+            bytes = hi - lo;
+        }
+        bytes = std::min({bytes, size_t(hi - lo), tlsf_max_pool_bytes()});
         bytes = std::max(bytes, tlsf_min_pool_bytes());
-        g_heap = tlsf_create((void *)r.libc_lo, bytes);
+        g_heap = tlsf_create((void *)lo, bytes);
     }
     return g_heap;
 }
