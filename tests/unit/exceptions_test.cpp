@@ -226,7 +226,13 @@ TEST_F(ExceptionsTest, TracebackEntrySelectionAndLineEndings) {
     EXPECT_EQ(traceback_text(exc), tail);
 }
 
-TEST_F(ExceptionsTest, TracebackCountersNeverWrap) {
+// Storage for the longest traceback, grown 3 words at a time.
+class LongTracebackTest : public ExceptionsTest {
+protected:
+    size_t heap_bytes() const override { return 720 * 1024; }
+};
+
+TEST_F(LongTracebackTest, TracebackCountersNeverWrap) {
     // Far more entries than 16-bit word counters can hold (re-raising a
     // stored exception adds one each time): later entries are dropped.
     zv_obj_t exc = zv_obj_new_exception(&zv_type_RuntimeError);
@@ -310,18 +316,34 @@ TEST_F(ExceptionsTest, FailedPrintRemovesEveryMark) {
 
 class ExhaustedHeapTest : public ExceptionsTest {
 protected:
-    // Fills the heap with a chain of blocks held from `head_`, so that a
-    // collection cannot give any of it back.
+    // Leaves no heap block free and no supervisor memory to grow the heap
+    // by. Collections are switched off meanwhile: nothing is freed anyway,
+    // and each one would rescan the whole heap.
     void exhaust() {
+        ZV_STATE_MEM(gc_auto_collect_enabled) = 0;
+        size_t largest;
+        while ((largest = port_heap_get_largest_free_size()) >= 128 && held_count_ < kMaxHeld) {
+            void *p = port_malloc(largest - 64, false);
+            if (p == nullptr) {
+                break;
+            }
+            held_[held_count_++] = p;
+        }
         for (size_t size = 64 * 1024; size >= 16; size /= 2) {
-            void *p;
-            while ((p = m_malloc_maybe(size)) != nullptr) {
-                *(void **)p = head_;
-                head_ = p;
+            while (m_malloc_maybe(size) != nullptr) {
             }
         }
     }
-    void *volatile head_ = nullptr;
+    void TearDown() override {
+        while (held_count_ > 0) {
+            port_free(held_[--held_count_]);
+        }
+        ZV_STATE_MEM(gc_auto_collect_enabled) = 1;
+        ExceptionsTest::TearDown();
+    }
+    static constexpr size_t kMaxHeld = 64;
+    void *held_[kMaxHeld] = {};
+    size_t held_count_ = 0;
 };
 
 TEST_F(ExhaustedHeapTest, RaisingStillWorks) {
@@ -358,13 +380,15 @@ TEST_F(ExhaustedHeapTest, RaisingStillWorks) {
 TEST_F(ExceptionsTest, LockedHeapStillGivesTheException) {
     // With the heap locked (as during a collection) nothing may be
     // allocated; the exception still comes out, without a message.
+    // Both come out as the one emergency object, so look at each in turn.
     gc_lock();
     zv_obj_t exc = zv_obj_new_exception_msg(&zv_type_RuntimeError, ZV_MSG("maximum recursion depth exceeded"));
-    zv_obj_t exc2 = zv_obj_new_exception_msg_varg(&zv_type_ValueError, ZV_MSG("%q out of range"), (qstr)ZV_QSTR_index);
     gc_unlock();
-    EXPECT_TRUE(zv_obj_is_type(exc, &zv_type_RuntimeError));
     EXPECT_EQ(text_of(exc, PRINT_EXC), "RuntimeError: ");
-    EXPECT_EQ(text_of(exc2, PRINT_EXC), "ValueError: ");
+    gc_lock();
+    exc = zv_obj_new_exception_msg_varg(&zv_type_ValueError, ZV_MSG("%q out of range"), (qstr)ZV_QSTR_index);
+    gc_unlock();
+    EXPECT_EQ(text_of(exc, PRINT_EXC), "ValueError: ");
 }
 
 }  // namespace
