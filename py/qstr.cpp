@@ -36,6 +36,14 @@ void qstr_init(void) {
 // The pool holding q and q's index in it; stops the firmware for a q that
 // was never handed out.
 static const qstr_pool_t *find_qstr(qstr *q) {
+    // Names known at build time are the common case: no pool walk.
+    if (*q < ZV_QSTRPOOL_STATIC_LEN) {
+        return &zv_qstr_const_pool_static;
+    }
+    if (*q < ZV_QSTRnumber_of) {
+        *q -= ZV_QSTRPOOL_STATIC_LEN;
+        return &zv_qstr_const_pool;
+    }
     const qstr_pool_t *pool = ZV_STATE_VM(last_pool);
     zv_check(*q < pool->total_prev_len + pool->len);
     while (*q < pool->total_prev_len) {
