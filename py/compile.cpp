@@ -781,7 +781,6 @@ void compile_if_stmt(compiler_t *comp, pns_t *pns) {
     size_t l_end = comp_next_label(comp);
     pn_t *elifs;
     size_t n_elif = pn_extract_list(&pns->nodes[2], RULE_if_stmt_elif_list, &elifs);
-    bool has_more = n_elif > 0 || pns->nodes[3] != ZV_PARSE_NODE_NULL;
 
     // The if and each elif: (condition, block).
     for (size_t i = 0; i <= n_elif; ++i) {
@@ -807,7 +806,6 @@ void compile_if_stmt(compiler_t *comp, pns_t *pns) {
         }
         zv_emit_bc_label_assign(E(comp), l_fail);
     }
-    (void)has_more;
     compile_node(comp, pns->nodes[3]);
     zv_emit_bc_label_assign(E(comp), l_end);
 }

@@ -164,7 +164,6 @@ protected:
         zv_bc_prelude_t p;
         zv_bc_prelude_decode(rc->fun_data, &p);
         std::string out;
-        zv_print_t print = {&out, string_sink};
         const uint8_t *end = rc->fun_data + rc->fun_data_len;
         for (const uint8_t *ip = p.opcodes; ip < end;) {
             std::string line;
@@ -172,8 +171,6 @@ protected:
             ip = zv_bytecode_print_instr(&lp, p.opcodes, ip, &ctx_.constants);
             out += line;
         }
-        (void)print;
-        const std::string tail = "LOAD_CONST_NONE\n";
         if (strip_module_tail) {
             // Drop "<n> LOAD_CONST_NONE\n<n> RETURN_VALUE\n".
             size_t ret = out.rfind(" RETURN_VALUE\n");
