@@ -17,18 +17,11 @@
 #include "py/pystack.h"
 #include "py/runtime.h"
 
-// Types and functions of areas that may be missing from a build: their table
-// entries then read as absent names.
-ZV_WEAK extern const zv_obj_type_t zv_type_float;
-ZV_WEAK extern const zv_obj_type_t zv_type_complex;
-ZV_WEAK extern const zv_obj_type_t zv_type_bytearray;
-ZV_WEAK extern const zv_obj_type_t zv_type_memoryview;
-ZV_WEAK zv_obj_t zv_builtin___import___default(size_t n_args, const zv_obj_t *args);
-ZV_WEAK extern const zv_print_t zv_sys_stdout_print;
-ZV_WEAK extern const zv_obj_fun_builtin_var_t zv_builtin_open_obj;
+zv_obj_t zv_builtin___import___default(size_t n_args, const zv_obj_t *args);
+extern const zv_obj_fun_builtin_var_t zv_builtin_open_obj;
 
 static const zv_print_t *stdout_print(void) {
-    return &zv_sys_stdout_print != nullptr ? &zv_sys_stdout_print : &zv_plat_print;
+    return &zv_sys_stdout_print;
 }
 
 // ---- Polymorphic iterators -----------------------------------------------------
@@ -374,9 +367,6 @@ static zv_obj_t builtin___build_class__(size_t n_args, const zv_obj_t *args) {
 ZV_DEFINE_CONST_FUN_OBJ_VAR(zv_builtin___build_class___obj, 2, builtin___build_class__);
 
 static zv_obj_t builtin___import__(size_t n_args, const zv_obj_t *args) {
-    if (zv_builtin___import___default == nullptr) {
-        zv_raise_msg_varg(&zv_type_ImportError, ZV_MSG("no module named '%q'"), zv_obj_str_get_qstr(args[0]));
-    }
     return zv_builtin___import___default(n_args, args);
 }
 ZV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(zv_builtin___import___obj, 1, 5, builtin___import__);

@@ -73,11 +73,9 @@ void zv_obj_print_helper(const zv_print_t *print, zv_obj_t o, zv_print_kind_t ki
     }
 }
 
-// The sys.stdout sink exists only when the sys module is linked in.
-ZV_WEAK extern const zv_print_t zv_sys_stdout_print;
 
 void zv_obj_print(zv_obj_t o, zv_print_kind_t kind) {
-    const zv_print_t *out = &zv_sys_stdout_print != nullptr ? &zv_sys_stdout_print : &zv_plat_print;
+    const zv_print_t *out = &zv_sys_stdout_print;
     zv_obj_print_helper(out, o, kind);
 }
 

@@ -57,7 +57,11 @@ static void module_attr(zv_obj_t self_in, qstr attr, zv_obj_t *dest) {
             elem = zv_map_lookup(&self->globals->map, ZV_OBJ_NEW_QSTR(ZV_QSTR___getattr__), ZV_MAP_LOOKUP);
             if (elem != nullptr) {
                 dest[0] = zv_call_function_1(elem->value, ZV_OBJ_NEW_QSTR(attr));
+                return;
             }
+        }
+        if (self == &zv_module_sys) {
+            zv_module_sys_attr(self_in, attr, dest);
         }
         return;
     }
@@ -65,6 +69,9 @@ static void module_attr(zv_obj_t self_in, qstr attr, zv_obj_t *dest) {
     zv_obj_dict_t *dict = self->globals;
     if (self == &zv_module_builtins) {
         dict = builtins_override();
+    } else if (self == &zv_module_sys) {
+        zv_module_sys_attr(self_in, attr, dest);
+        return;
     } else if (dict->map.is_fixed) {
         return;  // built-in modules cannot be changed: the caller raises
     }

@@ -11,6 +11,9 @@
 extern const zv_obj_type_t zv_type_module;
 extern const zv_obj_module_t zv_module_builtins;
 extern const zv_obj_module_t zv_module___main__;
+extern const zv_obj_module_t zv_module_sys;
+// The sys module's answer for names missing from its table (path, implementation).
+void zv_module_sys_attr(zv_obj_t self_in, qstr attr, zv_obj_t *dest);
 
 // The loaded module of that name, or a new one (holding __name__) registered in
 // sys.modules.

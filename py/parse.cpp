@@ -13,7 +13,7 @@
 
 // The errno module, folded into constants at parse time (errno.ENOENT -> 2).
 // Weak so that a build without it simply folds nothing.
-ZV_WEAK extern const zv_obj_module_t zv_module_errno;
+extern const zv_obj_module_t zv_module_errno;
 
 static_assert(ZV_TOKEN_OP_DBL_LESS - ZV_PARSE_TOKEN_TO_BINARY_OP == ZV_BINARY_OP_LSHIFT);
 static_assert(ZV_TOKEN_OP_PLUS - ZV_PARSE_TOKEN_TO_BINARY_OP == ZV_BINARY_OP_ADD);
@@ -499,7 +499,7 @@ bool fold_constant_attribute(parser_t *parser, zv_obj_t *result) {
     if (!ZV_PARSE_NODE_IS_ID(pn0) || !ZV_PARSE_NODE_IS_STRUCT_KIND(pn1, RULE_trailer_period)) {
         return false;
     }
-    if (ZV_PARSE_NODE_LEAF_ARG(pn0) != ZV_QSTR_errno || &zv_module_errno == nullptr) {
+    if (ZV_PARSE_NODE_LEAF_ARG(pn0) != ZV_QSTR_errno) {
         return false;
     }
     zv_parse_node_struct_t *pns1 = (zv_parse_node_struct_t *)pn1;

@@ -8,7 +8,7 @@
 #include "py/stream.h"
 
 // The built-in open; a build without a file system has none.
-ZV_WEAK extern const zv_obj_fun_builtin_var_t zv_builtin_open_obj;
+extern const zv_obj_fun_builtin_var_t zv_builtin_open_obj;
 
 namespace {
 
@@ -142,9 +142,6 @@ size_t vfs_buffer_size(const zv_stream_p_t *stream, zv_obj_t file) {
 }  // namespace
 
 void zv_reader_new_file(zv_reader_t *reader, qstr filename) {
-    if (&zv_builtin_open_obj == nullptr) {
-        zv_raise_OSError(READER_ENOENT);
-    }
     zv_obj_t file = zv_call_function_2(ZV_OBJ_FROM_PTR(&zv_builtin_open_obj), ZV_OBJ_NEW_QSTR(filename),
         ZV_OBJ_NEW_QSTR(ZV_QSTR_rb));
     zv_reader_new_stream(reader, file);

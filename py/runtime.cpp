@@ -29,8 +29,8 @@
 
 // Parts provided by areas that may be absent from a build: the default
 // __import__, the stream line iterator.
-ZV_WEAK zv_obj_t zv_builtin___import___default(size_t n_args, const zv_obj_t *args);
-ZV_WEAK zv_obj_t zv_stream_unbuffered_iter(zv_obj_t self_in);
+zv_obj_t zv_builtin___import___default(size_t n_args, const zv_obj_t *args);
+zv_obj_t zv_stream_unbuffered_iter(zv_obj_t self_in);
 
 // Depth of finaliser calls and other regions where a pending exception must
 // stay pending (it would otherwise be swallowed with the finaliser's errors).
@@ -1196,9 +1196,6 @@ zv_obj_t zv_import_name(qstr name, zv_obj_t fromlist, zv_obj_t level) {
         if (elem != nullptr) {
             return zv_call_function_n_kw(elem->value, 5, 0, args);
         }
-    }
-    if (zv_builtin___import___default == nullptr) {
-        zv_raise_msg_varg(&zv_type_ImportError, ZV_MSG("no module named '%q'"), name);
     }
     return zv_builtin___import___default(5, args);
 }
