@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "ports/zephyr-tw/supervisor/hostfs.h"
 #include "py/gc.h"
 #include "py/lexer.h"
 #include "py/nlr.h"
@@ -422,6 +426,61 @@ TEST_F(FileReaderTest, AReadErrorIsAnOSErrorNotTheEndOfTheFile) {
         EXPECT_TRUE(zv_obj_is_type(exc, &zv_type_OSError)) << fail_at;
         EXPECT_EQ(attr_int(stream, "closed"), 1) << fail_at;
     }
+}
+
+// A source file in a host folder standing for the drive.
+class SourceFileTest : public ZvFixture {
+protected:
+    std::string dir;
+
+    void SetUp() override {
+        ZvFixture::SetUp();
+        char tmpl[] = "/tmp/lexer_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        port_hostfs_set_root(dir.c_str());
+    }
+
+    void TearDown() override {
+        port_hostfs_set_root(nullptr);
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)!system(cmd.c_str());
+        ZvFixture::TearDown();
+    }
+
+    void write_file(const std::string &name, const std::string &text) {
+        FILE *f = fopen((dir + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    }
+};
+
+TEST_F(SourceFileTest, ParsesAFileAcrossManyRefills) {
+    std::string src;
+    for (int i = 0; i < 50; ++i) {
+        src += "v" + std::to_string(i) + " = " + std::to_string(i) + "\r\n";
+    }
+    write_file("m.py", src + "last = 'end'");
+    size_t n_stmts = 0;
+    qstr source_name = ZV_QSTRnull;
+    zv_obj_t exc = zv_catch([&] {
+        zv_lexer_t *lex = zv_lexer_new_from_file(qstr_from_str("m.py"));
+        source_name = lex->source_name;
+        zv_parse_tree_t tree = zv_parse(lex, ZV_PARSE_FILE_INPUT);
+        zv_parse_node_t *stmts;
+        n_stmts = zv_parse_node_extract_list(&tree.root, RULE_file_input_2, &stmts);
+        zv_parse_tree_clear(&tree);
+    });
+    ASSERT_EQ(exc, ZV_WORD_NULL);
+    EXPECT_EQ(n_stmts, 51u);
+    EXPECT_STREQ(qstr_str(source_name), "m.py");
+}
+
+TEST_F(SourceFileTest, MissingFileRaisesOSError) {
+    zv_obj_t exc = zv_catch([&] { zv_lexer_new_from_file(qstr_from_str("nope.py")); });
+    ASSERT_NE(exc, ZV_WORD_NULL);
+    EXPECT_TRUE(zv_obj_is_type(exc, &zv_type_OSError));
 }
 
 TEST_F(LexerTest, PathologicalInputNeverHangs) {
