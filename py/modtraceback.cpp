@@ -7,12 +7,7 @@
 #include "py/objmodule.h"
 #include "py/objstr.h"
 #include "py/runtime.h"
-
-// Stream layer: raises OSError unless obj is a stream with the asked
-// operations (bit 1: write); the print-sink adaptor writing to a stream.
-const void *zv_get_stream_raise(zv_obj_t self_in, int flags);
-void zv_stream_write_adaptor(void *self, const char *buf, size_t len);
-#define ZV_STREAM_OP_WRITE (2)
+#include "py/stream.h"
 
 namespace {
 

@@ -150,5 +150,5 @@ char *decompress(zv_rom_error_text_t compressed, char *buffer) {
 }
 
 void serial_write_compressed(zv_rom_error_text_t compressed) {
-    zv_printf(&zv_plat_print, "%S", compressed);
+    zv_printf(&zv_sys_stdout_print, "%S", compressed);
 }
