@@ -1,7 +1,9 @@
 # args: --heap 16k
 # Running out of memory raises MemoryError, which can be caught and handled
-# like any exception, after which the program goes on.
+# like any exception, after which the program goes on. The names the handler
+# binds exist beforehand: binding a new global could itself need memory.
 hold = []
+e = None
 try:
     while True:
         hold.append([0] * 64)
