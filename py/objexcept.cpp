@@ -271,7 +271,9 @@ zv_obj_t zv_obj_new_exception_msg_vlist(const zv_obj_type_t *exc_type, zv_rom_er
         return ZV_OBJ_FROM_PTR(o);
     }
     exc_msg_buf_t b;
-    b.alloc = decompress_length(fmt);
+    // The expanded format's length, rounded up to the whole heap blocks that
+    // the allocation takes anyway: short substitutions then need no growth.
+    b.alloc = ZV_ALIGN_UP(decompress_length(fmt), (size_t)ZV_GC_BYTES_PER_BLOCK);
     b.len = 0;
     b.data = (byte *)alloc_maybe(b.alloc);
     if (b.data != nullptr) {
