@@ -639,8 +639,24 @@ ZV_DEFINE_CONST_OBJ_TYPE(
     locals_dict, &dict_locals_dict
     );
 
+// Attribute lookup on built-in objects reads only the type's own table, so the
+// OrderedDict table repeats the dict methods.
 static const zv_rom_map_elem_t ordereddict_locals_dict_table[] = {
+    { ZV_ROM_QSTR(ZV_QSTR_clear), ZV_ROM_PTR(&dict_clear_obj) },
+    { ZV_ROM_QSTR(ZV_QSTR_copy), ZV_ROM_PTR(&dict_copy_obj) },
+    { ZV_ROM_QSTR(ZV_QSTR_fromkeys), ZV_ROM_PTR(&dict_fromkeys_obj) },
+    { ZV_ROM_QSTR(ZV_QSTR_get), ZV_ROM_PTR(&dict_get_obj) },
+    { ZV_ROM_QSTR(ZV_QSTR_items), ZV_ROM_PTR(&dict_items_obj) },
+    { ZV_ROM_QSTR(ZV_QSTR_keys), ZV_ROM_PTR(&dict_keys_obj) },
     { ZV_ROM_QSTR(ZV_QSTR_move_to_end), ZV_ROM_PTR(&dict_move_to_end_obj) },
+    { ZV_ROM_QSTR(ZV_QSTR_pop), ZV_ROM_PTR(&dict_pop_obj) },
+    { ZV_ROM_QSTR(ZV_QSTR_popitem), ZV_ROM_PTR(&dict_popitem_obj) },
+    { ZV_ROM_QSTR(ZV_QSTR_setdefault), ZV_ROM_PTR(&dict_setdefault_obj) },
+    { ZV_ROM_QSTR(ZV_QSTR_update), ZV_ROM_PTR(&dict_update_obj) },
+    { ZV_ROM_QSTR(ZV_QSTR_values), ZV_ROM_PTR(&dict_values_obj) },
+    { ZV_ROM_QSTR(ZV_QSTR___getitem__), ZV_ROM_PTR(&dict_getitem_obj) },
+    { ZV_ROM_QSTR(ZV_QSTR___setitem__), ZV_ROM_PTR(&dict_setitem_obj) },
+    { ZV_ROM_QSTR(ZV_QSTR___delitem__), ZV_ROM_PTR(&dict_delitem_obj) },
 };
 static ZV_DEFINE_CONST_DICT(ordereddict_locals_dict, ordereddict_locals_dict_table);
 

@@ -105,13 +105,16 @@ zv_obj_namedtuple_type_t *zv_obj_new_namedtuple_type(qstr name, size_t n_fields,
     t->n_fields = n_fields;
     memcpy(t->fields, fields, n_fields * sizeof(qstr));
     // The class dictionary holds _fields, the tuple of the field names, so both
-    // the type and its instances answer it.
+    // the type and its instances answer it, and the tuple methods (attribute
+    // lookup on built-in objects reads only the type's own table).
     zv_obj_t names = zv_obj_new_tuple(n_fields, nullptr);
     for (size_t i = 0; i < n_fields; ++i) {
         tuple_ptr(names)->items[i] = ZV_OBJ_NEW_QSTR(fields[i]);
     }
-    zv_obj_t locals = zv_obj_new_dict(1);
+    zv_obj_t locals = zv_obj_new_dict(3);
     zv_obj_dict_store(locals, ZV_OBJ_NEW_QSTR(ZV_QSTR__fields), names);
+    zv_obj_dict_store(locals, ZV_OBJ_NEW_QSTR(ZV_QSTR_count), ZV_OBJ_FROM_PTR(&zv_obj_tuple_count_obj));
+    zv_obj_dict_store(locals, ZV_OBJ_NEW_QSTR(ZV_QSTR_index), ZV_OBJ_FROM_PTR(&zv_obj_tuple_index_obj));
     ZV_OBJ_TYPE_SET_SLOT(ft, locals_dict, ZV_OBJ_TO_PTR(locals), ZV_FULL_TYPE_INDEX_locals_dict);
     return t;
 }
@@ -188,6 +191,12 @@ zv_obj_t zv_obj_new_attrtuple(const qstr *fields, size_t n, const zv_obj_t *item
     return ZV_OBJ_FROM_PTR(o);
 }
 
+static const zv_rom_map_elem_t attrtuple_locals_dict_table[] = {
+    { ZV_ROM_QSTR(ZV_QSTR_count), ZV_ROM_PTR(&zv_obj_tuple_count_obj) },
+    { ZV_ROM_QSTR(ZV_QSTR_index), ZV_ROM_PTR(&zv_obj_tuple_index_obj) },
+};
+static ZV_DEFINE_CONST_DICT(attrtuple_locals_dict, attrtuple_locals_dict_table);
+
 ZV_DEFINE_CONST_OBJ_TYPE(
     zv_type_attrtuple,
     ZV_QSTR_tuple,
@@ -198,5 +207,6 @@ ZV_DEFINE_CONST_OBJ_TYPE(
     attr, attrtuple_attr,
     subscr, zv_obj_tuple_subscr,
     iter, zv_obj_tuple_getiter,
-    parent, &zv_type_tuple
+    parent, &zv_type_tuple,
+    locals_dict, &attrtuple_locals_dict
     );
