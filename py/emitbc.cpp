@@ -37,6 +37,14 @@ struct emit_t {
 
     size_t max_num_labels;
     size_t *label_offsets;
+    uint32_t *label_serial; // pass_serial of the pass that last placed each label
+    uint32_t pass_serial;   // counts every pass run
+
+    // Size (1 or 2 bytes) of each jump operand in the previous pass, in the
+    // order the jumps are written.
+    uint8_t *jump_sizes;
+    size_t jump_sizes_alloc;
+    size_t jump_index;
 
     size_t code_info_start;  // offset of the name index (after the size header)
     size_t code_info_offset;
@@ -133,10 +141,13 @@ emit_t *emit_bc_new(zv_emit_common_t *emit_common) {
 void emit_bc_set_max_num_labels(emit_t *emit, size_t max_num_labels) {
     emit->max_num_labels = max_num_labels;
     emit->label_offsets = m_new(size_t, max_num_labels ? max_num_labels : 1);
+    emit->label_serial = m_new0(uint32_t, max_num_labels ? max_num_labels : 1);
 }
 
 void emit_bc_free(emit_t *emit) {
     m_del(size_t, emit->label_offsets, emit->max_num_labels);
+    m_del(uint32_t, emit->label_serial, emit->max_num_labels);
+    m_del(uint8_t, emit->jump_sizes, emit->jump_sizes_alloc);
     m_del(emit_t, emit, 1);
 }
 
@@ -244,29 +255,51 @@ static void emit_write_bytecode_byte_label(emit_t *emit, int stack_adj, uint8_t 
     }
     bool is_signed = zv_bc_opcode_is_signed_jump(b);
     emit_write_bytecode_raw_byte(emit, b);
+
+    size_t idx = emit->jump_index++;
+    if (idx >= emit->jump_sizes_alloc) {
+        size_t new_alloc = emit->jump_sizes_alloc ? 2 * emit->jump_sizes_alloc : 32;
+        emit->jump_sizes = m_renew(uint8_t, emit->jump_sizes, emit->jump_sizes_alloc, new_alloc);
+        memset(emit->jump_sizes + emit->jump_sizes_alloc, 2, new_alloc - emit->jump_sizes_alloc);
+        emit->jump_sizes_alloc = new_alloc;
+    }
+    int prev_size = emit->jump_sizes[idx];
+
     if (emit->pass < ZV_PASS_CODE_SIZE) {
+        emit->jump_sizes[idx] = 2;
         uint8_t *c = emit_get_cur_to_write_bytecode(emit, 2);
         c[0] = 0x80;
         c[1] = 0;
         return;
     }
     zv_assert(label < emit->max_num_labels);
-    // d: label offset minus the offset of the opcode byte.
+    // d: label offset minus the offset of the opcode byte. A label not yet
+    // placed in this pass has the previous pass's offset, which counted this
+    // jump at its previous size; another size moves the label with it.
     ptrdiff_t d = (ptrdiff_t)emit->label_offsets[label] - (ptrdiff_t)(emit->bytecode_offset - 1);
+    bool forward = emit->label_serial[label] != emit->pass_serial;
+    ptrdiff_t d1 = forward ? d - (prev_size - 1) : d;
+    ptrdiff_t d2 = forward ? d - (prev_size - 2) : d;
     ptrdiff_t v;
     bool one_byte;
     if (is_signed) {
-        one_byte = d - 2 >= -64 && d - 2 <= 63;
-        v = one_byte ? d - 2 + 64 : d - 3 + 0x4000;
+        one_byte = d1 - 2 >= -64 && d1 - 2 <= 63;
+        v = one_byte ? d1 - 2 + 64 : d2 - 3 + 0x4000;
     } else {
-        if (d - 2 < 0) {
+        one_byte = d1 - 2 >= 0 && d1 - 2 <= 127;
+        v = one_byte ? d1 - 2 : d2 - 3;
+        if (!one_byte && v < 0) {
             // Only possible with a stale label position; the pass repeats.
             emit->changed = true;
-            d = 2;
+            v = 0;
         }
-        one_byte = d - 2 <= 127;
-        v = one_byte ? d - 2 : d - 3;
     }
+    int size = one_byte ? 1 : 2;
+    if (size != prev_size && emit->pass == ZV_PASS_EMIT) {
+        // Offsets after this jump move: the pass must run again.
+        emit->changed = true;
+    }
+    emit->jump_sizes[idx] = (uint8_t)size;
     if (one_byte) {
         emit_write_bytecode_raw_byte(emit, (uint8_t)v);
     } else {
@@ -286,6 +319,8 @@ static void emit_write_bytecode_byte_label(emit_t *emit, int stack_adj, uint8_t 
 
 void zv_emit_bc_start_pass(emit_t *emit, zv_pass_kind_t pass, scope_t *scope) {
     emit->pass = pass;
+    emit->pass_serial += 1;
+    emit->jump_index = 0;
     emit->stack_size = 0;
     emit->suppress = false;
     emit->last_emit_was_return_value = false;
@@ -448,6 +483,7 @@ void zv_emit_bc_label_assign(emit_t *emit, size_t label) {
     zv_assert(emit->pass < ZV_PASS_CODE_SIZE || emit->pass == ZV_PASS_EMIT ||
               emit->bytecode_offset <= emit->label_offsets[label]);
     emit->label_offsets[label] = emit->bytecode_offset;
+    emit->label_serial[label] = emit->pass_serial;
 }
 
 void zv_emit_bc_start_except_handler(emit_t *emit) {

@@ -797,13 +797,13 @@ TEST_F(CompileTest, JumpEncodingBoundaries) {
         }
         return s + "]";
     };
-    // Forward jumps are sized against the previous pass, where they were
-    // long: a 126-byte body fits one byte, a 127-byte body keeps two.
+    // A forward jump over exactly 127 bytes takes one byte, over 128 two.
     const Case cases[] = {
         {back62, 62, 1, -64},
         {back63, 63, 2, -66},
         {fwd(122), 2, 1, 126},
-        {fwd(123), 2, 2, 127},
+        {fwd(123), 2, 1, 127},
+        {fwd(124), 2, 2, 128},
         {lst(1000), 2, 2, 1000 + 3}, // 1000 constants and BUILD_LIST with a 2-byte count
     };
     for (const Case &c : cases) {
