@@ -3,6 +3,7 @@
 #include <string>
 
 #include "py/msg.h"
+#include "py/objexcept.h"
 #include "py/objint.h"
 #include "py/print.h"
 #include "tests/unit/zv_fixture.h"
@@ -162,6 +163,63 @@ TEST_F(PrintTest, Floats) {
     Capture inf;
     zv_print_float(&inf.print, __builtin_inff(), 'g', ZV_PF_FLAG_ALWAYS_DECIMAL, ' ', 0, -1);
     EXPECT_EQ(inf.out, "inf");
+}
+
+// The growable buffer behind string building and buffer sinks.
+class VstrTest : public ZvFixture {};
+
+std::string str(const vstr_t &v) {
+    return std::string(v.buf, v.len);
+}
+
+TEST_F(VstrTest, GrowthEditsAndSink) {
+    vstr_t v;
+    vstr_init(&v, 0);
+    EXPECT_EQ(v.alloc, 1u);  // 0 becomes 1
+    vstr_add_str(&v, "hello");
+    EXPECT_EQ(v.alloc, 24u);  // (len + n) rounded down to 8, plus 24
+    vstr_add_char(&v, 0x20AC);  // three UTF-8 bytes
+    vstr_add_char(&v, 0x1F600);  // four
+    EXPECT_EQ(str(v), "hello\xE2\x82\xAC\xF0\x9F\x98\x80");
+    vstr_cut_tail_bytes(&v, 7);
+    vstr_ins_blank_bytes(&v, 100, 2);  // position clamped to the end
+    memcpy(v.buf + 5, "!!", 2);
+    vstr_ins_byte(&v, 0, '<');
+    EXPECT_EQ(str(v), "<hello!!");
+    vstr_cut_out_bytes(&v, 1, 2);
+    EXPECT_EQ(str(v), "<llo!!");
+    vstr_cut_out_bytes(&v, 4, 100);  // truncates at the position
+    EXPECT_EQ(str(v), "<llo");
+    vstr_cut_out_bytes(&v, 9, 1);  // beyond the end: nothing
+    vstr_cut_head_bytes(&v, 1);
+    vstr_cut_tail_bytes(&v, 10);  // clamped at empty
+    EXPECT_EQ(v.len, 0u);
+    vstr_printf(&v, "%d-%s", 42, "x");
+    EXPECT_STREQ(vstr_null_terminated_str(&v), "42-x");
+    // A large addition keeps everything.
+    std::string big(1000, 'q');
+    vstr_add_strn(&v, big.data(), big.size());
+    EXPECT_EQ(str(v), "42-x" + big);
+    vstr_clear(&v);
+}
+
+TEST_F(VstrTest, FixedBufferRefusesToGrow) {
+    char storage[4];
+    vstr_t v;
+    vstr_init_fixed_buf(&v, sizeof(storage), storage);
+    vstr_add_strn(&v, "abcd", 4);
+    EXPECT_EQ(v.buf, storage);
+    nlr_buf_t nlr;
+    zv_obj_t exc = ZV_WORD_NULL;
+    if (nlr_push(&nlr) == 0) {
+        vstr_add_byte(&v, 'e');
+        nlr_pop();
+    } else {
+        exc = ZV_OBJ_FROM_PTR(nlr.ret_val);
+    }
+    ASSERT_NE(exc, ZV_WORD_NULL);
+    EXPECT_EQ(zv_obj_get_type(exc), &zv_type_RuntimeError);
+    EXPECT_EQ(std::string(storage, 4), "abcd");
 }
 
 }  // namespace
