@@ -175,8 +175,7 @@ void indent_push(zv_lexer_t *lex, size_t indent) {
             lex->alloc_indent_level + ZV_LEXER_INDENT_LEVEL_GROW);
         lex->alloc_indent_level += ZV_LEXER_INDENT_LEVEL_GROW;
     }
-    // Columns beyond 16 bits saturate; such lines cannot match a shallower level anyway.
-    lex->indent_level[lex->num_indent_level++] = indent > 0xffff ? 0xffff : (uint16_t)indent;
+    lex->indent_level[lex->num_indent_level++] = (uint16_t)indent;
 }
 
 inline size_t indent_top(zv_lexer_t *lex) { return lex->indent_level[lex->num_indent_level - 1]; }
@@ -636,7 +635,10 @@ void zv_lexer_to_next(zv_lexer_t *lex) {
         // then measure the indentation of the next real line.
         skip_whitespace(lex, false);
         size_t num_spaces = lex->column - 1;
-        if (num_spaces == indent_top(lex)) {
+        if (num_spaces > ZV_LEXER_MAX_INDENT) {
+            // Indentation is stored in 16 bits: deeper is refused, not wrapped.
+            lex->tok_kind = ZV_TOKEN_INVALID;
+        } else if (num_spaces == indent_top(lex)) {
         } else if (num_spaces > indent_top(lex)) {
             indent_push(lex, num_spaces);
             lex->emit_dent += 1;

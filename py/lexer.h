@@ -160,6 +160,8 @@ typedef struct _zv_lexer_t {
 #define ZV_LEXER_INDENT_LEVEL_INIT (10)
 #define ZV_LEXER_INDENT_LEVEL_GROW (8)
 #define ZV_LEXER_VSTR_INIT (32)
+// Deepest indentation column (the stack holds 16-bit columns).
+#define ZV_LEXER_MAX_INDENT (0xffff)
 
 zv_lexer_t *zv_lexer_new(qstr src_name, zv_reader_t reader);
 zv_lexer_t *zv_lexer_new_from_str_len(qstr src_name, const char *str, size_t len, size_t free_len);

@@ -120,6 +120,8 @@ TEST_F(LexerTest, TokenKindSequences) {
         {"f-string empty field", "f'{}'", {ZV_TOKEN_MALFORMED_FSTRING, NL, END}},
         {"f-string blank field", "f'{ }'", {ZV_TOKEN_MALFORMED_FSTRING, NL, END}},
         {"f-string equals only", "f'{=}'", {ZV_TOKEN_MALFORMED_FSTRING, NL, END}},
+        {"indentation beyond 16 bits", "if x:\n" + std::string(70000, ' ') + "y\n",
+         {ZV_TOKEN_KW_IF, NAME, COLON, INVALID, NAME, NL, END}},
         {"f-string unterminated field", "f'{x", {ZV_TOKEN_LONELY_STRING_OPEN, END}},
     };
     for (const KindCase &c : cases) {
