@@ -156,9 +156,17 @@ zv_map_elem_t *zv_map_lookup(zv_map_t *map, zv_obj_t index, zv_map_lookup_kind_t
     if (map->is_ordered) {
         zv_map_elem_t *table = map->table;
         size_t used = map->used;
+#if ZV_CHECKED
+        // A constant table declared all-qstr must be: lookups by identity
+        // would silently miss any other key.
+        if (map->is_fixed && map->all_keys_are_qstrs) {
+            for (size_t i = 0; i < used; ++i) {
+                zv_assert(zv_obj_is_qstr(table[i].key));
+            }
+        }
+#endif
         for (size_t i = 0; i < used; ++i) {
             zv_map_elem_t *elem = &table[i];
-            zv_assert(!(map->is_fixed && map->all_keys_are_qstrs) || zv_obj_is_qstr(elem->key));
             if (elem->key == index || (!identity_only && zv_obj_equal(elem->key, index))) {
                 if (remove) {
                     zv_obj_t value = elem->value;
