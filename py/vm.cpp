@@ -373,7 +373,20 @@ entry_LOAD_BUILD_CLASS:
     DISPATCH();
 entry_LOAD_SUBSCR: {
     zv_obj_t index = POP();
-    SET_TOP(zv_obj_subscr(TOP(), index, ZV_WORD_SENTINEL));
+    zv_obj_t base = TOP();
+    if (zv_obj_is_small_int(index) && zv_obj_is_exact_obj_type(base, &zv_type_list)) {
+        // list[int] in range: read the item directly.
+        const zv_obj_list_t *list = (const zv_obj_list_t *)ZV_OBJ_TO_PTR(base);
+        zv_int_t i = ZV_OBJ_SMALL_INT_VALUE(index);
+        if (i < 0) {
+            i += (zv_int_t)list->len;
+        }
+        if (i >= 0 && (size_t)i < list->len) {
+            SET_TOP(list->items[i]);
+            DISPATCH();
+        }
+    }
+    SET_TOP(zv_obj_subscr(base, index, ZV_WORD_SENTINEL));
     DISPATCH();
 }
 entry_STORE_FAST_N: {
