@@ -180,7 +180,12 @@ bool take_jump(const byte **p, const byte *end, bool is_signed, long *offset) {
 
 // Checks a code unit of len bytes against the module tables; returns its
 // scope flags. Anything out of place raises "incompatible .zvy file".
-uint16_t validate_code(const Loader *ld, const byte *code, size_t len, size_t n_children) {
+// A cell operation on a slot that is not in the unit's cell list reads a
+// closed-over cell, which only a closure passes in: *min_closed is how many
+// such cells the unit needs, and each child's number (child_min_closed) must
+// be met by the instruction that makes the child's function.
+uint16_t validate_code(const Loader *ld, const byte *code, size_t len, size_t n_children,
+                       const size_t *child_min_closed, size_t *min_closed) {
     const byte *end = code + len;
     const byte *p = code;
     // Signature: every byte but the last has bit 7 set; it must end in bounds.
@@ -221,12 +226,22 @@ uint16_t validate_code(const Loader *ld, const byte *code, size_t len, size_t n_
         }
     }
     p = info_end;
+    const byte *cells = p;
     for (size_t i = 0; i < n_cell; ++i) {
         if (p[i] >= n_state) {
             raise_incompatible();
         }
     }
     p += n_cell;
+    auto is_cell_slot = [&](uint32_t slot) {
+        for (size_t i = 0; i < n_cell; ++i) {
+            if (cells[i] == slot) {
+                return true;
+            }
+        }
+        return false;
+    };
+    *min_closed = 0;
     // Bytecode: every operand in range, every jump onto an instruction.
     const byte *bc = p;
     const size_t bc_len = (size_t)(end - bc);
@@ -250,16 +265,24 @@ uint16_t validate_code(const Loader *ld, const byte *code, size_t len, size_t n_
         if (op >= ZV_BC_LOAD_CONST_STRING && op <= ZV_BC_IMPORT_FROM) {
             ok = take_uint(&p, end, &v) && v < ld->n_qstr;
         } else if (op == ZV_BC_MAKE_CLOSURE || op == ZV_BC_MAKE_CLOSURE_DEFARGS) {
-            ok = take_uint(&p, end, &v) && v < n_children && p < end;
+            ok = take_uint(&p, end, &v) && v < n_children && p < end && *p >= child_min_closed[v];
             ++p;
         } else if (op == ZV_BC_MAKE_FUNCTION || op == ZV_BC_MAKE_FUNCTION_DEFARGS) {
-            ok = take_uint(&p, end, &v) && v < n_children;
+            ok = take_uint(&p, end, &v) && v < n_children && child_min_closed[v] == 0;
         } else if (op == ZV_BC_LOAD_CONST_SMALL_INT) {
             ok = skip_sint(&p, end);
         } else if (op == ZV_BC_LOAD_CONST_OBJ) {
             ok = take_uint(&p, end, &v) && v < ld->n_obj;
         } else if (op >= ZV_BC_LOAD_FAST_N && op <= ZV_BC_DELETE_DEREF) {
             ok = take_uint(&p, end, &v) && v < n_state;
+            const bool deref = op == ZV_BC_LOAD_DEREF || op == ZV_BC_STORE_DEREF || op == ZV_BC_DELETE_DEREF;
+            if (ok && deref && !is_cell_slot(v)) {
+                // A closed-over cell: one of the first positional arguments.
+                ok = v < sig.n_pos_args;
+                if (v + 1 > *min_closed) {
+                    *min_closed = v + 1;
+                }
+            }
         } else if (op >= ZV_BC_BUILD_TUPLE && op <= ZV_BC_CALL_METHOD_VAR_KW) {
             ok = take_uint(&p, end, &v);
         } else if (op == ZV_BC_UNWIND_JUMP || (op >= ZV_BC_JUMP && op <= ZV_BC_FOR_ITER)) {
@@ -309,7 +332,7 @@ uint16_t validate_code(const Loader *ld, const byte *code, size_t len, size_t n_
     return flags;
 }
 
-zv_raw_code_t *load_raw_code(Loader *ld, int depth) {
+zv_raw_code_t *load_raw_code(Loader *ld, int depth, size_t *min_closed) {
     if (depth > 64) {
         raise_incompatible();
     }
@@ -326,14 +349,16 @@ zv_raw_code_t *load_raw_code(Loader *ld, int depth) {
     read_bytes(ld, code, len);
     size_t n_children = 0;
     zv_raw_code_t **children = nullptr;
+    size_t *child_min_closed = nullptr;
     if (has_children) {
         n_children = read_count(ld);
         children = m_new0(zv_raw_code_t *, n_children + 1);
+        child_min_closed = m_new0(size_t, n_children + 1);
         for (size_t i = 0; i < n_children; ++i) {
-            children[i] = load_raw_code(ld, depth + 1);
+            children[i] = load_raw_code(ld, depth + 1, &child_min_closed[i]);
         }
     }
-    const uint16_t flags = validate_code(ld, code, len, n_children);
+    const uint16_t flags = validate_code(ld, code, len, n_children, child_min_closed, min_closed);
     zv_raw_code_t *rc = zv_emit_glue_new_raw_code();
     zv_emit_glue_assign_bytecode(rc, code, children, flags, len, n_children);
     return rc;
@@ -407,7 +432,11 @@ void zv_raw_code_load(zv_reader_t *reader, zv_compiled_module_t *cm) {
     for (size_t i = 0; i < ld.n_obj; ++i) {
         obj_table[i] = load_obj(&ld, 0);
     }
-    cm->rc = load_raw_code(&ld, 0);
+    size_t root_closed;
+    cm->rc = load_raw_code(&ld, 0, &root_closed);
+    if (root_closed != 0) {
+        raise_incompatible();  // the module body is never a closure
+    }
     nlr_pop_jump_callback(true);
 }
 

@@ -6,6 +6,7 @@
 
 #include <zephyr/kernel.h>
 
+#include "ports/zephyr-tw/supervisor/hostfs.h"
 #include "ports/zephyr-tw/supervisor/port.h"
 #include "py/gc.h"
 #include "py/lexer.h"
@@ -74,6 +75,8 @@ int zv_program_runner(const zv_program_run_t *req) {
     size_t stack_size = thread->stack_info.size;
     zv_stack_set_limit(stack_size > 2 * runner_stack_margin ? stack_size - runner_stack_margin : stack_size / 2);
 
+    // The host folder stands for the drive while the program runs.
+    port_hostfs_set_root(req->root_dir);
     gc_init(heap, heap + heap_size);
     zv_pystack_init(pystack, pystack + pystack_size);
     zv_init();

@@ -1,0 +1,3 @@
+from . import helper
+from .helper import twice
+VALUE = twice(21)
