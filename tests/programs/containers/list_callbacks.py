@@ -84,3 +84,13 @@ l = [1, 2, 3]; l[3:] = l; print(l)
 l = [1, 2, 3]; l.extend(l); print(l)
 l = [1, 2, 3]; l += l; print(l)
 l = [1, 2, 3]; l *= 3; print(l)
+
+# Collections while the items are detached keep them alive.
+import gc
+l = [str(i) for i in range(200)]
+def collecting_key(x):
+    gc.collect()
+    junk = [[0] * 8 for i in range(20)]
+    return x
+l.sort(key=collecting_key)
+print(l[:5], len(l), all(l[i] <= l[i + 1] for i in range(199)))
