@@ -16,6 +16,9 @@
 namespace {
 
 constexpr size_t kDefaultArena = 64 * 1024;
+// The C library arena may grow to this; simulated RAM above it is the
+// test arena.
+constexpr size_t kArenaMax = size_t(256) << 20;
 
 std::mutex g_lock;
 tlsf_heap *g_heap;
@@ -39,7 +42,7 @@ tlsf_heap *heap() {
             hi = r.board_hi;
             bytes = hi - lo;
         }
-        bytes = std::min({bytes, size_t(hi - lo), tlsf_max_pool_bytes()});
+        bytes = std::min({bytes, size_t(hi - lo), kArenaMax, tlsf_max_pool_bytes()});
         bytes = std::max(bytes, tlsf_min_pool_bytes());
         g_heap = tlsf_create((void *)lo, bytes);
     }
@@ -72,6 +75,26 @@ bool libc_heap_set_size(size_t bytes) {
     }
     g_arena_bytes = bytes;
     return true;
+}
+
+namespace {
+std::mutex g_test_lock;
+tlsf_heap *g_test_heap;
+}  // namespace
+
+void *test_block_alloc(size_t bytes) {
+    std::lock_guard<std::mutex> guard(g_test_lock);
+    if (!g_test_heap) {
+        const RamLayout &r = ram();
+        uintptr_t lo = r.libc_lo + kArenaMax;
+        g_test_heap = tlsf_create((void *)lo, std::min(size_t(r.libc_hi - lo), tlsf_max_pool_bytes()));
+    }
+    return tlsf_malloc(g_test_heap, bytes);
+}
+
+void test_block_free(void *p) {
+    std::lock_guard<std::mutex> guard(g_test_lock);
+    tlsf_free(g_test_heap, p);
 }
 
 }  // namespace sim

@@ -39,6 +39,11 @@ bool in_ram(const void *p);
 // only before its first allocation (false after).
 bool libc_heap_set_size(size_t bytes);
 
+// Blocks of simulated RAM outside the board's memory, for tests that need
+// more than the board has (a large heap for deep compiles). Thread-safe.
+void *test_block_alloc(size_t bytes);
+void test_block_free(void *p);
+
 // Runs `fn` on a new thread whose stack is the main thread stack in
 // simulated RAM, registered as the RTOS main thread; waits and returns its
 // result. Only one such thread at a time.

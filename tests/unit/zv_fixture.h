@@ -12,7 +12,8 @@
 // objects: do not create std::string & co. inside fn.
 //
 // Heap and Python stack sizes can be changed per test class by overriding
-// heap_bytes() / pystack_bytes().
+// heap_bytes() / pystack_bytes(). A heap bigger than the board's memory
+// comes from simulated RAM outside it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include "py/obj.h"
 #include "py/pystack.h"
 #include "py/runtime.h"
+#include "sim/sim.h"
 
 class ZvFixture : public ::testing::Test {
 protected:
@@ -39,6 +41,10 @@ protected:
         zv_stack_set_limit(me->stack_info.size - 1024);
         pystack_ = (char *)port_malloc(pystack_bytes(), false);
         heap_ = (char *)port_malloc(heap_bytes(), false);
+        if (!heap_) {
+            heap_ = (char *)sim::test_block_alloc(heap_bytes());
+            heap_outside_board_ = true;
+        }
         ASSERT_NE(pystack_, nullptr);
         ASSERT_NE(heap_, nullptr);
         zv_pystack_init(pystack_, pystack_ + pystack_bytes());
@@ -49,9 +55,14 @@ protected:
     void TearDown() override {
         zv_deinit();
         gc_deinit();
-        port_free(heap_);
+        if (heap_outside_board_) {
+            sim::test_block_free(heap_);
+        } else {
+            port_free(heap_);
+        }
         port_free(pystack_);
         heap_ = pystack_ = nullptr;
+        heap_outside_board_ = false;
     }
 
     // Runs fn() protected; the exception it raised, or ZV_WORD_NULL.
@@ -69,4 +80,5 @@ protected:
 private:
     char *heap_ = nullptr;
     char *pystack_ = nullptr;
+    bool heap_outside_board_ = false;
 };
