@@ -365,6 +365,49 @@ GC_TEST_F(GcTest, SweepAllRunsEveryFinaliser) {
     clear_roots();
 }
 
+// The same finaliser on a type flagged as a user class.
+ZV_DEFINE_CONST_OBJ_TYPE(fin_user_type, ZV_QSTR_object, ZV_TYPE_FLAG_USER_CLASS, locals_dict, &fin_locals);
+
+__attribute__((noinline)) void make_user_finalisable() {
+    fin_obj_t *o = zv_obj_malloc_with_finaliser(fin_obj_t, &fin_user_type);
+    o->marker = 1;
+}
+
+GC_TEST_F(GcTest, TeardownAfterNamesAreForgottenSkipsPythonFinalisers) {
+    hidden_ptr native_obj, child;
+    make_finalisable(&native_obj, &child);
+    make_user_finalisable();
+    qstr_from_str("a_name_made_at_run_time");
+    // The order of an interpreter's end: names first, then the heap. Python
+    // code could not run any more; native finalisers still do.
+    qstr_reset();
+    gc_deinit();
+    EXPECT_EQ(g_del_calls, 1);
+}
+
+GC_TEST_F(GcTest, InfoCountsBlocksAndRuns) {
+    gc_collect();
+    gc_info_t before;
+    gc_info(&before);
+    EXPECT_EQ(before.used + before.free, before.total);
+    void *one = gc_alloc(16, 0);
+    void *two = gc_alloc(32, 0);
+    void *five = gc_alloc(80, 0);
+    gc_info_t after;
+    gc_info(&after);
+    EXPECT_EQ(after.total, before.total);
+    EXPECT_EQ(after.used, before.used + 8 * 16);
+    EXPECT_EQ(after.num_1block, before.num_1block + 1);
+    EXPECT_EQ(after.num_2block, before.num_2block + 1);
+    EXPECT_GE(after.max_block, 5u);
+    EXPECT_LE(after.max_free, after.free / 16);
+    gc_free(one);
+    gc_free(two);
+    gc_free(five);
+    gc_info(&after);
+    EXPECT_EQ(after.used, before.used);
+}
+
 // A small first area so that growth is easy to provoke.
 class GcGrowthTest : public GcTest {
 protected:
