@@ -366,6 +366,10 @@ TEST_F(CompileTest, ScopesNumberLocalsCellsAndFreeVariables) {
     EXPECT_STREQ(qstr_str(ctx_.constants.qstr_table[zv_decode_uint(&names)]), "a");
     EXPECT_STREQ(qstr_str(ctx_.constants.qstr_table[zv_decode_uint(&names)]), "b");
 
+    // Three parameters, stack depth 2, nothing else: the one signature byte 0x23.
+    ASSERT_EQ(compile("def f(a, b, c):\n  return a + b"), ZV_WORD_NULL);
+    EXPECT_EQ(rc_->children[0]->fun_data[0], 0x23);
+
     // A read-only name in a function is a global; at module level a name.
     ASSERT_EQ(compile("def f():\n  return x\nx"), ZV_WORD_NULL);
     EXPECT_EQ(listing(rc_->children[0], false), "LOAD_GLOBAL x; RETURN_VALUE; ");
