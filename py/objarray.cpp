@@ -597,6 +597,17 @@ static const zv_rom_map_elem_t memoryview_locals_dict_table[] = {
 };
 static ZV_DEFINE_CONST_DICT(memoryview_locals_dict, memoryview_locals_dict_table);
 
+// Class-level access (bytearray.fromhex) finds these; instances find the
+// rest of the shared string methods through the attribute slot.
+static const zv_rom_map_elem_t bytearray_locals_dict_table[] = {
+    {ZV_ROM_QSTR(ZV_QSTR_append), ZV_ROM_PTR(&array_append_obj)},
+    {ZV_ROM_QSTR(ZV_QSTR_decode), ZV_ROM_PTR(&zv_str_bytes_decode_obj)},
+    {ZV_ROM_QSTR(ZV_QSTR_extend), ZV_ROM_PTR(&array_extend_obj)},
+    {ZV_ROM_QSTR(ZV_QSTR_fromhex), ZV_ROM_PTR(&zv_str_bytes_fromhex_obj)},
+    {ZV_ROM_QSTR(ZV_QSTR_hex), ZV_ROM_PTR(&zv_str_bytes_hex_obj)},
+};
+static ZV_DEFINE_CONST_DICT(bytearray_locals_dict, bytearray_locals_dict_table);
+
 // bytearray shares the string methods from hex to islower.
 static zv_map_t bytearray_str_methods = {
     1, 1, 1, ZV_STR_LOCALS_ISLOWER - ZV_STR_LOCALS_HEX + 1, ZV_STR_LOCALS_ISLOWER - ZV_STR_LOCALS_HEX + 1,
@@ -634,7 +645,7 @@ ZV_DEFINE_CONST_OBJ_TYPE(zv_type_bytearray, ZV_QSTR_bytearray,
                          subscr, array_subscr,
                          iter, array_getiter,
                          buffer, array_get_buffer,
-                         locals_dict, &array_locals_dict);
+                         locals_dict, &bytearray_locals_dict);
 
 ZV_DEFINE_CONST_OBJ_TYPE(zv_type_memoryview, ZV_QSTR_memoryview,
                          ZV_TYPE_FLAG_EQ_ACROSS_TYPES | ZV_TYPE_FLAG_STACK_SLICE_OK,
