@@ -2,6 +2,7 @@
 // statements, error classes/messages/lines, and deep or broken input.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "py/lexer.h"
@@ -405,6 +406,39 @@ TEST_F(ParseTest, PathologicalInputRaisesCleanly) {
     // A huge literal that cannot fit the heap is a MemoryError.
     std::string big = "x = '" + std::string(1024 * 1024, 'a') + "'";
     EXPECT_EQ(parse(big).rfind("MemoryError", 0), 0u);
+}
+
+TEST_F(ParseTest, MutatedSourcesEndInATreeOrAnException) {
+    // Random edits of a program that uses most of the grammar: every result
+    // must be a tree or a Python exception, in all three input kinds.
+    const std::string base =
+        "import a.b as c\nfrom ..m import (y, z as w,)\n@dec.x(1)\n"
+        "def f(a, b=1, *args, c, **kw) -> int:\n    x: int = 5\n    y += 1; del a[0]\n"
+        "    if a: pass\n    elif b: pass\n    else:\n        while x: break\n"
+        "    try:\n        pass\n    except E as e:\n        raise X from e\n    finally: pass\n"
+        "    with a as b: return lambda x, *y: (yield x)\n"
+        "class C(B):\n    async def m(self):\n        await x\n"
+        "z = [i for i in y if i] + {k: v for k, v in z} + (1, 2, (3,)) + 2 ** 10 - ~5\n"
+        "s = a[1:2, ::3, ...] @ b ** -c // d % e\nt = f'{x!r:>{w}}' 'abc' r'\\n'\n"
+        "X = const(3)\nprint(X, 1 if not a in b and a is not c or d != e else 0)\n";
+    const char alphabet[] = "()[]{}:=,.'\"\\\n\t #fbr!@*+-<>0123456789xe_";
+    std::mt19937 rng(20270104);
+    for (int iter = 0; iter < 1500; ++iter) {
+        std::string src = base;
+        for (int m = 1 + rng() % 4; m > 0; --m) {
+            size_t pos = rng() % (src.size() + 1);
+            switch (rng() % 4) {
+                case 0: if (pos < src.size()) src.erase(pos, 1 + rng() % 5); break;
+                case 1: src.insert(pos, 1, alphabet[rng() % (sizeof(alphabet) - 1)]); break;
+                case 2: if (pos < src.size()) src[pos] = (char)(rng() % 256); break;
+                default: src.resize(pos); break;
+            }
+        }
+        for (int kind = 0; kind < 3; ++kind) {
+            std::string r = parse(src, (zv_parse_input_kind_t)kind);
+            ASSERT_FALSE(r.empty()) << src;
+        }
+    }
 }
 
 TEST_F(ParseTest, NumbersFromThePrefix) {
