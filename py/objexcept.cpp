@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <zephyr/kernel.h>
+
 #include "py/gc.h"
 #include "py/nlr.h"
 #include "py/objstr.h"
@@ -111,9 +113,13 @@ static inline zv_obj_exception_t *native_of(zv_obj_t o) {
 }
 
 // Heap allocation that never raises and is not attempted where the heap may
-// not be used (no heap, or locked during a collection).
+// not be used: no heap, locked during a collection, or interrupt context.
+static bool heap_usable() {
+    return gc_alloc_possible() && !gc_is_locked() && !k_is_in_isr();
+}
+
 static void *alloc_maybe(size_t n) {
-    if (!gc_alloc_possible() || gc_is_locked()) {
+    if (!heap_usable()) {
         return nullptr;
     }
     return m_malloc_maybe(n);
@@ -267,7 +273,7 @@ void exc_add_strn(void *data, const char *str, size_t len) {
 zv_obj_t zv_obj_new_exception_msg_vlist(const zv_obj_type_t *exc_type, zv_rom_error_text_t fmt, va_list args) {
     zv_assert(fmt != nullptr);
     zv_obj_exception_t *o = exception_alloc(exc_type);
-    if (!gc_alloc_possible() || gc_is_locked()) {
+    if (!heap_usable()) {
         return ZV_OBJ_FROM_PTR(o);
     }
     exc_msg_buf_t b;
@@ -563,7 +569,7 @@ void zv_obj_exception_add_traceback(zv_obj_t o, qstr file, size_t line, qstr blo
         if ((size_t)tb->alloc + 3 > kTracebackMaxWords) {
             return;
         }
-        if (gc_is_locked()) {
+        if (!heap_usable()) {
             return;
         }
         zv_obj_t *grown = (zv_obj_t *)m_realloc_maybe(tb->data, ((size_t)tb->alloc + 3) * sizeof(zv_obj_t), true);
