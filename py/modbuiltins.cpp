@@ -20,6 +20,14 @@
 zv_obj_t zv_builtin___import___default(size_t n_args, const zv_obj_t *args);
 extern const zv_obj_fun_builtin_var_t zv_builtin_open_obj;
 
+// Build settings shown by help().
+#ifndef ZV_FIRMWARE_VERSION
+#define ZV_FIRMWARE_VERSION "10.4.0-alpha.2"
+#endif
+#ifndef ZV_PRODUCT_WEB_ADDRESS
+#define ZV_PRODUCT_WEB_ADDRESS "https://tarnwick.example/"
+#endif
+
 static const zv_print_t *stdout_print(void) {
     return &zv_sys_stdout_print;
 }
@@ -811,8 +819,8 @@ ZV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(zv_builtin_sum_obj, 1, 2, builtin_sum);
 static zv_obj_t builtin_help(size_t n_args, const zv_obj_t *args) {
     const zv_print_t *print = stdout_print();
     if (n_args == 0) {
-        zv_cprintf(print, ZV_MSG("Welcome to Ferrowyn Tarnwick %s!\r\n\r\n"), "10.4.0-alpha.2");
-        zv_print_str(print, "Visit https://tarnwick.example for more information.\r\n\r\n");
+        zv_cprintf(print, ZV_MSG("Welcome to Ferrowyn Tarnwick %s!\r\n\r\n"), ZV_FIRMWARE_VERSION);
+        zv_cprintf(print, ZV_MSG("Visit %s for more information.\r\n\r\n"), ZV_PRODUCT_WEB_ADDRESS);
         zv_print_str(print, "To list built-in modules type `help(\"modules\")`.\r\n");
         return ZV_CONST_NONE;
     }
