@@ -2053,11 +2053,38 @@ void compile_yield_expr(compiler_t *comp, pns_t *pns) {
     }
 }
 
+// Scope pass of a function: assignment expressions inside a comprehension
+// bind in the function, so declare their names now, before the function's
+// other nested scopes are analysed. Nested comprehensions count; lambdas
+// bind their own. Runs before any blank slot in the subtree holds a scope.
+void declare_comprehension_walrus_targets(compiler_t *comp, pn_t pn) {
+    zv_cstack_check();
+    if (!pn_is_struct(pn)) {
+        return;
+    }
+    pns_t *pns = pn_struct(pn);
+    unsigned kind = pns_kind(pns);
+    if (kind == RULE_const_object || kind == RULE_lambdef || kind == RULE_lambdef_nocond) {
+        return;
+    }
+    if (kind == RULE_namedexpr_test && pn_is_id(pns->nodes[0])) {
+        compile_declare_binding(comp, pn_id(pns->nodes[0]));
+    } else if (kind == RULE_argument && pn_is_struct_kind(pns->nodes[1], RULE_argument_3) && pn_is_id(pns->nodes[0])) {
+        compile_declare_binding(comp, pn_id(pns->nodes[0]));
+    }
+    for (size_t i = 0; i < pns_num(pns); ++i) {
+        declare_comprehension_walrus_targets(comp, pns->nodes[i]);
+    }
+}
+
 // A comprehension in the enclosing scope: make its function and call it with
 // the iterable of the outermost for.
 void compile_comprehension(compiler_t *comp, pns_t *pns, scope_kind_t kind) {
     pns_t *pns_comp_for = pn_struct(pns->nodes[1]);
     if (comp->pass == ZV_PASS_SCOPE) {
+        if (scope_kind_is_function_like(comp->scope_cur->kind) && !scope_is_comprehension(comp->scope_cur)) {
+            declare_comprehension_walrus_targets(comp, (pn_t)pns);
+        }
         scope_t *s = scope_new_and_link(comp, kind, (pn_t)pns, comp->scope_cur->emit_options);
         pns_comp_for->nodes[3] = (pn_t)s;
     }

@@ -690,6 +690,9 @@ TEST_F(RunTest, CompiledProgramsComputeWhatPythonComputes) {
         {"def f(a, *args, b, **kw):\n  return (a, args, b, kw)\nr = f(1, 2, 3, b=4, c=5)", "(1, (2, 3), 4, {'c': 5})"},
         {"def f(a, b=2, *, c=3):\n  return a + b + c\nr = (f(1), f(1, c=10), f(1, 1, c=1))", "(6, 13, 3)"},
         {"def f():\n  return [y := x * 2 for x in [0, 1, 2]], y\nr = f()", "([0, 2, 4], 4)"},
+        // A sibling scope analysed before the comprehension still sees the binding.
+        {"def f():\n  g = lambda: y\n  [y := 5 for _ in [0]]\n  return g()\nr = f()", "5"},
+        {"def f():\n  [[(z := i) for i in [j]] for j in [1, 2]]\n  return z\nr = f()", "2"},
         {"r = {k: v for k, v in [(1, 'a')]}", "{1: 'a'}"},
         {"r = len({x % 3 for x in [0, 1, 2, 3, 4, 5]})", "3"},
         {"r = [v for v in (x * x for x in [0, 1, 2, 3] if x)]", "[1, 4, 9]"},
