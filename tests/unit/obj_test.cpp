@@ -8,6 +8,7 @@
 #include "py/objset.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
+#include "py/pystack.h"
 #include "tests/unit/zv_fixture.h"
 
 namespace {
@@ -377,6 +378,84 @@ TEST_F(ObjTest, Subscription) {
     EXPECT_FALSE(zv_get_buffer(ZV_CONST_NONE, &info, ZV_BUFFER_READ));
     EXPECT_EQ(raised([&] { zv_get_buffer_raise(ZV_CONST_NONE, &info, ZV_BUFFER_READ); }),
               "TypeError: object with buffer protocol required");
+}
+
+// ---- Non-local return ----------------------------------------------------------
+
+class NlrTest : public ZvFixture {};
+
+int g_callback_runs[4];
+
+void count_callback(void *arg) {
+    ++g_callback_runs[(intptr_t)arg];
+}
+
+__attribute__((noinline)) void raise_value(zv_int_t v) {
+    nlr_raise(ZV_OBJ_NEW_SMALL_INT(v));
+}
+
+// Registers a callback inside the region, takes Python-stack space and raises.
+__attribute__((noinline)) void raise_through_callback(nlr_jump_callback_node_call_function_1_t *node) {
+    nlr_push_jump_callback(&node->callback, nlr_call_function_1_callback);
+    zv_pystack_alloc(64);
+    raise_value(7);
+}
+
+TEST_F(NlrTest, NestedRegionsCatchInnermostFirst) {
+    nlr_buf_t outer;
+    nlr_buf_t *top_before = ZV_STATE_THREAD(nlr_top);
+    if (nlr_push(&outer) == 0) {
+        nlr_buf_t inner;
+        if (nlr_push(&inner) == 0) {
+            raise_value(1);
+            FAIL() << "raise returned";
+        } else {
+            EXPECT_EQ(ZV_OBJ_FROM_PTR(inner.ret_val), ZV_OBJ_NEW_SMALL_INT(1));
+            EXPECT_EQ(ZV_STATE_THREAD(nlr_top), &outer);
+        }
+        raise_value(2);
+        FAIL() << "raise returned";
+    } else {
+        EXPECT_EQ(ZV_OBJ_FROM_PTR(outer.ret_val), ZV_OBJ_NEW_SMALL_INT(2));
+    }
+    EXPECT_EQ(ZV_STATE_THREAD(nlr_top), top_before);
+    nlr_buf_t plain;
+    if (nlr_push(&plain) == 0) {
+        nlr_pop();  // normal exit unlinks
+    }
+    EXPECT_EQ(ZV_STATE_THREAD(nlr_top), top_before);
+}
+
+// A protected region one frame deeper than its caller (callbacks of the
+// caller then lie outside it, at higher addresses).
+__attribute__((noinline)) zv_obj_t run_region_with_callback() {
+    nlr_buf_t nlr;
+    nlr_jump_callback_node_call_function_1_t inside = {{nullptr, nullptr}, count_callback, (void *)1};
+    if (nlr_push(&nlr) == 0) {
+        raise_through_callback(&inside);
+    }
+    return ZV_OBJ_FROM_PTR(nlr.ret_val);
+}
+
+TEST_F(NlrTest, JumpRunsCallbacksOfTheRegionAndRestoresPythonStack) {
+    memset(g_callback_runs, 0, sizeof(g_callback_runs));
+    // Registered outside the region: a jump to the region must not run it.
+    nlr_jump_callback_node_call_function_1_t outside = {{nullptr, nullptr}, count_callback, (void *)0};
+    nlr_push_jump_callback(&outside.callback, nlr_call_function_1_callback);
+    byte *pystack_before = ZV_STATE_THREAD(pystack_cur);
+    EXPECT_EQ(run_region_with_callback(), ZV_OBJ_NEW_SMALL_INT(7));
+    EXPECT_EQ(g_callback_runs[1], 1);
+    EXPECT_EQ(g_callback_runs[0], 0);
+    EXPECT_EQ(ZV_STATE_THREAD(nlr_jump_callback_top), &outside.callback);
+    EXPECT_EQ(ZV_STATE_THREAD(pystack_cur), pystack_before);
+    // Popping a callback on a normal path runs it only when asked.
+    nlr_pop_jump_callback(false);
+    EXPECT_EQ(g_callback_runs[0], 0);
+    nlr_jump_callback_node_call_function_1_t again = {{nullptr, nullptr}, count_callback, (void *)2};
+    nlr_push_jump_callback(&again.callback, nlr_call_function_1_callback);
+    nlr_pop_jump_callback(true);
+    EXPECT_EQ(g_callback_runs[2], 1);
+    EXPECT_EQ(ZV_STATE_THREAD(nlr_jump_callback_top), nullptr);
 }
 
 }  // namespace
