@@ -710,6 +710,15 @@ zv_lexer_t *zv_lexer_new(qstr src_name, zv_reader_t reader) {
     next_char(lex);
     next_char(lex);
 
+    // A UTF-8 byte-order mark that some editors put in front of a file is
+    // not part of the program.
+    if (lex->chr0 == 0xef && lex->chr1 == 0xbb && lex->chr2 == 0xbf) {
+        next_char(lex);
+        next_char(lex);
+        next_char(lex);
+        lex->column = 1;
+    }
+
     zv_lexer_to_next(lex);
 
     // Source that starts indented is rejected by the parser ("unexpected indent").

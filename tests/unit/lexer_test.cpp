@@ -113,6 +113,8 @@ TEST_F(LexerTest, TokenKindSequences) {
         {"NUL outside a string", std::string("x\0", 2), {NAME, INVALID, NL, END}},
         {"invalid UTF-8 in a string", "'\xff'", {INVALID, NL, END}},
         {"invalid UTF-8 in a name", "a\xc3", {INVALID, NL, END}},
+        {"byte-order mark skipped", "\xef\xbb\xbfx = 1", {NAME, EQ, INT, NL, END}},
+        {"byte-order mark only at the start", "x\n\xef\xbb\xbfy", {NAME, NL, NAME, NL, END}},
         {"UTF-8 name", "\xc3\xa9t\xc3\xa9 = 1", {NAME, EQ, INT, NL, END}},
         {"__debug__ is True", "__debug__", {ZV_TOKEN_KW_TRUE, NL, END}},
         {"keywords and near misses", "None Non yield lambda nonlocal not_", {
