@@ -18,6 +18,8 @@
 #include <mutex>
 #include <thread>
 
+#include <zephyr/device.h>
+
 #include "ports/zephyr-tw/supervisor/port.h"
 #include "sim/sim.h"
 
@@ -236,4 +238,6 @@ void port_console_write(const char *s, size_t n) { write_all(g_out_fd, s, n); }
 void port_stdout_write(const char *s, size_t n) { write_all(g_board_mode ? g_out_fd : 1, s, n); }
 void port_stderr_write(const char *s, size_t n) { write_all(g_board_mode ? g_out_fd : 2, s, n); }
 
-bool port_console_connected(void) { return true; }
+// The console is the USB serial port: attached while its device is ready
+// (the control channel's "ready cdc_acm_uart0 0" unplugs it).
+bool port_console_connected(void) { return device_is_ready(&_sim_device_cdc_acm_uart0); }
