@@ -384,6 +384,11 @@ TEST_F(ObjTest, Subscription) {
 
 class NlrTest : public ZvFixture {};
 
+// These tests raise small ints, which are not pointers.
+zv_obj_t raised_word(const nlr_buf_t &nlr) {
+    return (zv_obj_t)(uintptr_t)nlr.ret_val;
+}
+
 int g_callback_runs[4];
 
 void count_callback(void *arg) {
@@ -410,13 +415,13 @@ TEST_F(NlrTest, NestedRegionsCatchInnermostFirst) {
             raise_value(1);
             FAIL() << "raise returned";
         } else {
-            EXPECT_EQ(ZV_OBJ_FROM_PTR(inner.ret_val), ZV_OBJ_NEW_SMALL_INT(1));
+            EXPECT_EQ(raised_word(inner), ZV_OBJ_NEW_SMALL_INT(1));
             EXPECT_EQ(ZV_STATE_THREAD(nlr_top), &outer);
         }
         raise_value(2);
         FAIL() << "raise returned";
     } else {
-        EXPECT_EQ(ZV_OBJ_FROM_PTR(outer.ret_val), ZV_OBJ_NEW_SMALL_INT(2));
+        EXPECT_EQ(raised_word(outer), ZV_OBJ_NEW_SMALL_INT(2));
     }
     EXPECT_EQ(ZV_STATE_THREAD(nlr_top), top_before);
     nlr_buf_t plain;
@@ -434,7 +439,7 @@ __attribute__((noinline)) zv_obj_t run_region_with_callback() {
     if (nlr_push(&nlr) == 0) {
         raise_through_callback(&inside);
     }
-    return ZV_OBJ_FROM_PTR(nlr.ret_val);
+    return raised_word(nlr);
 }
 
 TEST_F(NlrTest, JumpRunsCallbacksOfTheRegionAndRestoresPythonStack) {
