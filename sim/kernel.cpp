@@ -468,6 +468,17 @@ void dispatcher() {
 
 }  // namespace
 
+namespace sim {
+int active_timer_count() {
+    std::lock_guard<std::mutex> g(g_klock);
+    int n = 0;
+    for (struct k_timer *t = g_active; t; t = t->next_active) {
+        n++;
+    }
+    return n;
+}
+}  // namespace sim
+
 void k_timer_init(struct k_timer *timer, k_timer_expiry_t expiry_fn, k_timer_stop_t stop_fn) {
     std::lock_guard<std::mutex> g(g_klock);
     if (timer->active) {

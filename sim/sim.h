@@ -53,6 +53,10 @@ int run_on_main_thread(const std::function<int()> &fn);
 // k_is_in_isr() true. Used by the simulated devices (console receive).
 void run_isr(const std::function<void()> &fn);
 
+// Number of running kernel timers (e.g. to check that the supervisor tick
+// runs only while something needs it).
+int active_timer_count();
+
 // The log record: every printk line is appended (up to a cap).
 std::string log_take();
 void log_write(const char *s, size_t n);

@@ -64,9 +64,12 @@ TEST(SimTimer, PeriodicRunsInInterruptContextUntilStopped) {
     g_expiries = 0;
     g_stops = 0;
     k_timer_init(&timer, count_expiry, count_stop);
+    int running_before = sim::active_timer_count();
     k_timer_start(&timer, K_TICKS(31), K_TICKS(31));  // the supervisor tick
+    EXPECT_EQ(sim::active_timer_count(), running_before + 1);
     std::this_thread::sleep_for(200ms);
     k_timer_stop(&timer);
+    EXPECT_EQ(sim::active_timer_count(), running_before);
     int n = g_expiries;
     EXPECT_GE(n, 120);  // ~201 at 0.992 ms; slack for a loaded host
     EXPECT_LE(n, 230);
