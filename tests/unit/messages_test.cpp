@@ -2,10 +2,13 @@
 // text it was made from, decoding honours the record's length exactly, and
 // ZV_MSG names the right record.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "zv_fixture.h"
 
 #include "py/qstr.h"
 #include "supervisor/shared/translate.h"
@@ -103,6 +106,27 @@ TEST_F(Messages, MsgNamesTheRecordOfItsText) {
         EXPECT_STREQ(decompress(c.msg, buf.data()), c.text);
         EXPECT_EQ(decompress_length(c.msg), strlen(c.text) + 1);
     }
+}
+
+// Console output of a message: captured from the process's standard output,
+// where the simulated console writes in runner mode.
+class ConsoleMessages : public ZvFixture {};
+
+TEST_F(ConsoleMessages, SerialWriteCompressedPrintsTheText) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int saved = dup(1);
+    dup2(fds[1], 1);
+    serial_write_compressed(ZV_MSG("Traceback (most recent call last):\r\n"));
+    serial_write_compressed(ZV_MSG(""));
+    dup2(saved, 1);
+    close(saved);
+    close(fds[1]);
+    char buf[128];
+    ssize_t n = read(fds[0], buf, sizeof(buf));
+    close(fds[0]);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buf, (size_t)n), "Traceback (most recent call last):\r\n");
 }
 
 }  // namespace
