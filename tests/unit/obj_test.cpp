@@ -146,6 +146,23 @@ ZV_DEFINE_CONST_OBJ_TYPE(test_type_three, ZV_QSTR_object, ZV_TYPE_FLAG_EQ_ACROSS
                          t_print, unary_op, t_unary);
 ZV_DEFINE_CONST_OBJ_TYPE(test_type_none, ZV_QSTR_object, ZV_TYPE_FLAG_NONE);
 
+// All twelve slots, in reverse of the header order.
+const int slot_marks[12] = {};
+ZV_DEFINE_CONST_OBJ_TYPE(test_type_full, ZV_QSTR_object, ZV_TYPE_FLAG_NONE, locals_dict, &slot_marks[0], parent,
+                         &slot_marks[1], protocol, &slot_marks[2], buffer, &slot_marks[3], iter, &slot_marks[4],
+                         subscr, &slot_marks[5], attr, &slot_marks[6], binary_op, &slot_marks[7], unary_op,
+                         &slot_marks[8], call, &slot_marks[9], print, &slot_marks[10], make_new, &slot_marks[11]);
+
+TEST(ObjType, TwelveSlots) {
+    const zv_obj_type_t *t = &test_type_full;
+    const uint8_t *index = &t->slot_index_make_new;  // the twelve bytes in header order
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(index[i], 12 - i) << i;
+        EXPECT_EQ(t->slots[index[i] - 1], &slot_marks[11 - i]) << i;
+    }
+    EXPECT_EQ((const void *)ZV_OBJ_TYPE_GET_SLOT(t, locals_dict), &slot_marks[0]);
+}
+
 TEST(ObjType, CompactSlotTable) {
     const zv_obj_type_t *t = &test_type_three;
     EXPECT_EQ(t->slot_index_subscr, 1);
