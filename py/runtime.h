@@ -40,8 +40,8 @@ typedef enum {
 
 // Takes and clears the pending exception (interrupts masked while it is read and
 // cleared, and unmasked again on every path) and raises it, or drops it with the
-// clearing behaviour. While a finaliser or a collection runs, pending exceptions
-// are left pending (see zv_call_function_1_protected).
+// clearing behaviour. While a finaliser runs (zv_call_function_1_protected),
+// pending exceptions are left pending for the next check outside it.
 void zv_handle_pending(zv_handle_pending_behaviour_t behaviour);
 // Safe from interrupt context: only writes the pending word and wakes waiters.
 void zv_sched_keyboard_interrupt(void);
@@ -63,8 +63,8 @@ static inline void zv_background_run(void) {
     }
 }
 
-// Runs the background queue, then raises a pending exception if there is one.
-// The interpreter calls this at its pending-work checks.
+// Raises a pending exception if there is one (the background queue has run
+// just before). The interpreter calls this at its pending-work checks.
 void zv_pending_check(void);
 
 // ---- Machine-stack guard ---------------------------------------------------
