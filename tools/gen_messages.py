@@ -77,7 +77,7 @@ def parse_c_string(body):
     while i < n:
         c = body[i]
         if c != '\\':
-            out += c.encode('utf-8')
+            out += c.encode('utf-8', 'surrogateescape')
             i += 1
             continue
         i += 1
