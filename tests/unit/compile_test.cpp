@@ -269,6 +269,10 @@ TEST_F(CompileTest, StatementsCompileToTheirInstructionSequences) {
         {"x = {f(): g()}", "BUILD_MAP 1; LOAD_NAME f; CALL_FUNCTION 0 0; LOAD_NAME g; CALL_FUNCTION 0 0; ROT_TWO; "
                            "STORE_MAP; STORE_NAME x; "},
         {"x = {a, b}", "LOAD_NAME a; LOAD_NAME b; BUILD_SET 2; STORE_NAME x; "},
+        // OrderedDict({...}) fills the new object from the display, in order.
+        {"x = OrderedDict({1: 2, 'a': b})", "LOAD_NAME OrderedDict; CALL_FUNCTION 0 0; LOAD_CONST_SMALL_INT 2; "
+                                            "LOAD_CONST_SMALL_INT 1; STORE_MAP; LOAD_NAME b; LOAD_CONST_STRING a; "
+                                            "STORE_MAP; STORE_NAME x; "},
         {"x = [a, b]", "LOAD_NAME a; LOAD_NAME b; BUILD_LIST 2; STORE_NAME x; "},
         {"x = (a, b)", "LOAD_NAME a; LOAD_NAME b; BUILD_TUPLE 2; STORE_NAME x; "},
         {"x = ()", "BUILD_TUPLE 0; STORE_NAME x; "},
