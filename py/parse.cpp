@@ -290,9 +290,6 @@ zv_parse_node_t make_node_const_object_optimised(parser_t *parser, size_t src_li
     return make_node_const_object(parser, src_line, obj);
 }
 
-// Fixed-size array of objects on the machine stack for short folds.
-constexpr size_t FOLD_TUPLE_STACK_ITEMS = 8;
-
 void push_result_token(parser_t *parser, size_t rule_id) {
     zv_lexer_t *lex = parser->lexer;
     zv_parse_node_t pn;
@@ -625,8 +622,8 @@ bool handle_const_assignment(parser_t *parser, size_t src_line) {
     return false;
 }
 
-// Builds the node for rule_id from the top num_args results (Algorithm of
-// the special cases first, then a plain node).
+// Builds the node for rule_id from the top num_args results: the special
+// cases (collapsing, folding, constant tuples) first, then a plain node.
 void push_result_rule(parser_t *parser, size_t src_line, size_t rule_id, size_t num_args) {
     if (rule_id == RULE_atom_paren) {
         zv_parse_node_t pn = peek_result(parser, 0);
