@@ -1,6 +1,8 @@
 // Slice objects and slice-bound normalisation.
 #include "py/objslice.h"
 #include "py/objtuple.h"
+#include "py/objint.h"
+#include "py/nlr.h"
 #include "py/msg.h"
 #include "py/runtime.h"
 
@@ -20,11 +22,22 @@ void zv_obj_slice_get(zv_obj_t self, zv_obj_t *start, zv_obj_t *stop, zv_obj_t *
 }
 
 // A slice bound as a 64-bit value, so that adding the length to a negative bound
-// cannot wrap. Bounds that do not fit a machine word raise the int layer's
-// OverflowError; any real sequence length fits one.
-static int64_t slice_bound(zv_obj_t o) {
+// cannot wrap. An int beyond the machine word only matters by its sign: it lies
+// outside every sequence, so it is replaced by a value that clamps the same way.
+// A step that large still raises (it must fit a bound slice).
+static int64_t slice_bound(zv_obj_t o, bool is_step) {
     if (zv_obj_is_small_int(o)) {
         return ZV_OBJ_SMALL_INT_VALUE(o);
+    }
+    if (!is_step && zv_obj_is_exact_obj_type(o, &zv_type_int)) {
+        // Values that fit a machine word are taken as they are.
+        nlr_buf_t nlr;
+        if (nlr_push(&nlr) == 0) {
+            int64_t v = zv_obj_get_int(o);
+            nlr_pop();
+            return v;
+        }
+        return zv_obj_int_sign(o) > 0 ? ((int64_t)1 << 40) : -((int64_t)1 << 40);
     }
     return zv_obj_get_int(o);
 }
@@ -34,7 +47,7 @@ void zv_obj_slice_indices_wide(zv_obj_t self, int64_t length, int64_t result[3])
     int64_t len = length;
     int64_t step = 1;
     if (o->step != ZV_CONST_NONE) {
-        step = slice_bound(o->step);
+        step = slice_bound(o->step, true);
         if (step == 0) {
             zv_raise_msg_varg(&zv_type_ValueError, ZV_MSG("%q step cannot be zero"), ZV_QSTR_slice);
         }
@@ -44,14 +57,14 @@ void zv_obj_slice_indices_wide(zv_obj_t self, int64_t length, int64_t result[3])
         start = 0;
         stop = len;
         if (o->start != ZV_CONST_NONE) {
-            start = slice_bound(o->start);
+            start = slice_bound(o->start, false);
             if (start < 0) {
                 start += len;
             }
             start = start < 0 ? 0 : (start > len ? len : start);
         }
         if (o->stop != ZV_CONST_NONE) {
-            stop = slice_bound(o->stop);
+            stop = slice_bound(o->stop, false);
             if (stop < 0) {
                 stop += len;
             }
@@ -61,14 +74,14 @@ void zv_obj_slice_indices_wide(zv_obj_t self, int64_t length, int64_t result[3])
         start = len - 1;
         stop = -1;
         if (o->start != ZV_CONST_NONE) {
-            start = slice_bound(o->start);
+            start = slice_bound(o->start, false);
             if (start < 0) {
                 start += len;
             }
             start = start < 0 ? -1 : (start >= len ? len - 1 : start);
         }
         if (o->stop != ZV_CONST_NONE) {
-            stop = slice_bound(o->stop);
+            stop = slice_bound(o->stop, false);
             if (stop < 0) {
                 stop += len;
             }

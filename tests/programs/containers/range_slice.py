@@ -31,3 +31,5 @@ err(lambda: [1][::0])
 err(lambda: slice(1, 2).indices(-1))
 l = list(range(10))
 print(l[s], l[slice(None, None, -4)], 'abcdef'[slice(1, 3)])
+# Bounds beyond the machine word clamp like any out-of-range bound.
+print(l[:2**40], l[-2**40:3], l[2**40:], l[2**40:-2**40:-1], slice(-2**40, 2**40).indices(5), range(2**31 - 1)[2**30:][:2])
