@@ -213,8 +213,10 @@ void *gc_alloc(size_t n_bytes, unsigned alloc_flags) {
     if (ZV_STATE_THREAD(gc_lock_depth) != 0) {
         return nullptr;
     }
-    if (ZV_STATE_MEM(gc_last_free_area) == nullptr) {
-        // No heap was ever set up.
+    if (ZV_STATE_MEM(gc_last_free_area) == nullptr || !gc_alloc_possible()) {
+        // No heap was ever set up, or the interpreter has ended (the first
+        // area is cleared): refused, and the heap must not grow either, since
+        // an area added now would outlive every later gc_init.
         return nullptr;
     }
     bool collected = !ZV_STATE_MEM(gc_auto_collect_enabled);

@@ -408,6 +408,17 @@ GC_TEST_F(GcTest, InfoCountsBlocksAndRuns) {
     EXPECT_EQ(after.used, before.used);
 }
 
+TEST(GcLifecycle, AllocationBetweenInterpretersIsRefused) {
+    alignas(16) static byte mem[4096];
+    gc_init(mem, mem + sizeof(mem));
+    EXPECT_TRUE(gc_alloc_possible());
+    EXPECT_NE(gc_alloc(16, 0), nullptr);
+    gc_deinit();
+    EXPECT_FALSE(gc_alloc_possible());
+    EXPECT_EQ(gc_alloc(16, 0), nullptr);
+    EXPECT_EQ(ZV_STATE_MEM(area).next, nullptr);  // and the heap did not grow
+}
+
 // A small first area so that growth is easy to provoke.
 class GcGrowthTest : public GcTest {
 protected:
