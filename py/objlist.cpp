@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "py/objlist.h"
+#include "py/objint.h"
 #include "py/objseq.h"
 #include "py/objslice.h"
 #include "py/objtuple.h"
@@ -92,10 +93,27 @@ zv_obj_t zv_obj_list_extend(zv_obj_t self, zv_obj_t other) {
     return ZV_CONST_NONE;
 }
 
+// The value of a heap int when it fits a machine word.
+static bool int_in_word(zv_obj_t int_obj, zv_int_t *value) {
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        *value = zv_obj_get_int(int_obj);
+        nlr_pop();
+        return true;
+    }
+    return false;
+}
+
 zv_obj_t zv_obj_list_insert(zv_obj_t self, zv_obj_t index, zv_obj_t item) {
     zv_obj_list_t *o = list_ptr(self);
     zv_int_t len = static_cast<zv_int_t>(o->len);
-    zv_int_t i = zv_obj_get_int(index);
+    zv_int_t i;
+    if (zv_obj_is_exact_obj_type(index, &zv_type_int) && !int_in_word(index, &i)) {
+        // Beyond the machine word: before the start or past the end.
+        i = zv_obj_int_sign(index) > 0 ? len : 0;
+    } else {
+        i = zv_obj_get_int(index);
+    }
     if (i < 0) {
         i += len;
         if (i < 0) {
