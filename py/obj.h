@@ -20,6 +20,7 @@
 // slot array holding only the slots the type has (index byte 0 = absent).
 #pragma once
 
+#include <bit>
 #include <cstring>
 
 #include "py/misc.h"
@@ -86,12 +87,11 @@ static inline zv_obj_t zv_obj_from_ptr(const void *p) {
 
 // ---- Floats in words -------------------------------------------------------------
 
-static inline zv_obj_t zv_obj_new_float(zv_float_t f) {
+static constexpr inline zv_obj_t zv_obj_new_float(zv_float_t f) {
     if (f != f) {
         return 0x00400002u;  // the one canonical NaN
     }
-    uint32_t b;
-    memcpy(&b, &f, sizeof(b));
+    uint32_t b = std::bit_cast<uint32_t>(f);
     return ((b & ~3u) | 2u) + 0x80800000u;
 }
 
@@ -113,8 +113,8 @@ static inline zv_float_t zv_obj_float_get(zv_obj_t o) {
 #define ZV_ROM_TRUE ZV_ROM_WORD(ZV_CONST_TRUE)
 #define ZV_ROM_FALSE ZV_ROM_WORD(ZV_CONST_FALSE)
 #define ZV_ROM_NULL ZV_ROM_WORD(ZV_WORD_NULL)
-// The float value f packed at compile time is not available; constant floats
-// are built at run time with zv_obj_new_float.
+// A float constant, packed at compile time (e.g. ZV_ROM_FLOAT(3.14159265f)).
+#define ZV_ROM_FLOAT(f) ZV_ROM_WORD(zv_obj_new_float(f))
 
 static inline zv_obj_t zv_rom_obj_get(zv_rom_obj_t r) {
     zv_assert((r.word >> 16 >> 16) == 0);

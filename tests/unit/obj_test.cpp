@@ -98,6 +98,16 @@ TEST(ObjWord, FloatRoundTrips) {
     }
 }
 
+// Float words can be made at compile time, for constant tables.
+static_assert(zv_obj_new_float(__builtin_inff()) == 0x00000002u);
+static_assert(zv_obj_new_float(__builtin_nanf("")) == 0x00400002u);
+const zv_rom_obj_t rom_float = ZV_ROM_FLOAT(2.5f);
+
+TEST(ObjWord, ConstantFloatWords) {
+    EXPECT_EQ(zv_obj_float_get(zv_rom_obj_get(rom_float)), 2.5f);
+    EXPECT_TRUE(zv_obj_is_float(zv_rom_obj_get(rom_float)));
+}
+
 TEST(ObjWord, EveryNonNanFloatIsAFloatWordAndKeepsThirtyBits) {
     std::mt19937 rng(7);
     for (int i = 0; i < 1000000; ++i) {
