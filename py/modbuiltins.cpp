@@ -19,6 +19,9 @@
 
 zv_obj_t zv_builtin___import___default(size_t n_args, const zv_obj_t *args);
 extern const zv_obj_fun_builtin_var_t zv_builtin_open_obj;
+void zv_module_builtin_names(void (*fn)(void *ctx, qstr name), void *ctx);
+// The serial console's writer of compressed texts; absent without a console layer.
+ZV_WEAK void serial_write_compressed(zv_rom_error_text_t text);
 
 // Build settings shown by help().
 #ifndef ZV_FIRMWARE_VERSION
@@ -816,6 +819,44 @@ static zv_obj_t builtin_sum(size_t n_args, const zv_obj_t *args) {
 }
 ZV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(zv_builtin_sum_obj, 1, 2, builtin_sum);
 
+static void help_collect_name(void *ctx, qstr name) {
+    zv_obj_list_append((zv_obj_t)(uintptr_t)ctx, ZV_OBJ_NEW_QSTR(name));
+}
+
+// The built-in module names, sorted, in four columns filled column by column.
+static void help_modules(const zv_print_t *print) {
+    zv_obj_t list = zv_obj_new_list(0, nullptr);
+    zv_module_builtin_names(help_collect_name, (void *)(uintptr_t)list);
+    zv_obj_list_sort(1, &list, nullptr);
+    size_t len;
+    zv_obj_t *items;
+    zv_obj_list_get(list, &len, &items);
+    const size_t columns = 4, width = 18;
+    size_t rows = (len + columns - 1) / columns;
+    for (size_t r = 0; r < rows; r++) {
+        for (size_t c = 0; c < columns; c++) {
+            size_t i = r + c * rows;
+            if (i >= len) {
+                break;
+            }
+            size_t l;
+            const char *text = zv_obj_str_get_data(items[i], &l);
+            zv_print_strn(print, text, l, 0, ' ', 0);
+            bool last_in_row = c + 1 == columns || i + rows >= len;
+            if (!last_in_row) {
+                size_t pad = (l / width + 1) * width - l;
+                zv_print_strn(print, "", 0, 0, ' ', (int)pad);
+            }
+        }
+        zv_print_str(print, "\n");
+    }
+    if (serial_write_compressed != nullptr) {
+        serial_write_compressed(ZV_MSG("Plus any modules on the filesystem\r\n"));
+    } else {
+        zv_cprintf(print, ZV_MSG("Plus any modules on the filesystem\r\n"));
+    }
+}
+
 static zv_obj_t builtin_help(size_t n_args, const zv_obj_t *args) {
     const zv_print_t *print = stdout_print();
     if (n_args == 0) {
@@ -825,6 +866,10 @@ static zv_obj_t builtin_help(size_t n_args, const zv_obj_t *args) {
         return ZV_CONST_NONE;
     }
     zv_obj_t obj = args[0];
+    if (obj == ZV_OBJ_NEW_QSTR(ZV_QSTR_modules)) {
+        help_modules(print);
+        return ZV_CONST_NONE;
+    }
     zv_print_str(print, "object ");
     zv_obj_print_helper(print, obj, PRINT_STR);
     zv_printf(print, " is of type %q\r\n", (qstr)zv_obj_get_type(obj)->name);
