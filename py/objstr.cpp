@@ -1725,7 +1725,7 @@ static void zv_obj_str_format_helper(const zv_print_t *print, vstr_t *vstr, cons
                 vstr_clear(&tmp);
             }
         }
-        // Nested fields inside the spec are expanded first.
+        // Nested fields inside the format specifier are expanded first.
         if (memchr(spec, '{', spec_top - spec) != nullptr) {
             zv_stack_check();
             vstr_t expanded;
