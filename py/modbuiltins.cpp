@@ -22,6 +22,9 @@ extern const zv_obj_fun_builtin_var_t zv_builtin_open_obj;
 void zv_module_builtin_names(void (*fn)(void *ctx, qstr name), void *ctx);
 // The serial console's writer of compressed texts; absent without a console layer.
 ZV_WEAK void serial_write_compressed(zv_rom_error_text_t text);
+// The console line editor: 0 for a complete line, else the control code
+// (1-5) that ended it; absent from builds without a console layer.
+ZV_WEAK int readline(vstr_t *line, const char *prompt);
 
 // Build settings shown by help().
 #ifndef ZV_FIRMWARE_VERSION
@@ -590,6 +593,24 @@ static zv_obj_t builtin_id(zv_obj_t o) {
 }
 ZV_DEFINE_CONST_FUN_OBJ_1(zv_builtin_id_obj, builtin_id);
 
+static zv_obj_t builtin_input(size_t n_args, const zv_obj_t *args) {
+    if (n_args == 1) {
+        zv_obj_print_helper(stdout_print(), args[0], PRINT_STR);
+    }
+    vstr_t line;
+    vstr_init(&line, 16);
+    // Without a line editor there is no input: the same as CTRL-D at once.
+    int ret = readline != nullptr ? readline(&line, "") : 4;
+    if (ret == 3) {
+        nlr_raise(zv_obj_new_exception(&zv_type_KeyboardInterrupt));
+    }
+    if (ret == 4 && line.len == 0) {
+        nlr_raise(zv_obj_new_exception(&zv_type_EOFError));
+    }
+    return zv_obj_new_str_from_vstr(&line);
+}
+ZV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(zv_builtin_input_obj, 0, 1, builtin_input);
+
 static zv_obj_t builtin_len(zv_obj_t o) {
     return zv_obj_len(o);
 }
@@ -957,6 +978,7 @@ static const zv_rom_map_elem_t zv_module_builtins_globals_table[] = {
     {ZV_ROM_QSTR(ZV_QSTR_help), ZV_ROM_PTR(&zv_builtin_help_obj)},
     {ZV_ROM_QSTR(ZV_QSTR_hex), ZV_ROM_PTR(&zv_builtin_hex_obj)},
     {ZV_ROM_QSTR(ZV_QSTR_id), ZV_ROM_PTR(&zv_builtin_id_obj)},
+    {ZV_ROM_QSTR(ZV_QSTR_input), ZV_ROM_PTR(&zv_builtin_input_obj)},
     {ZV_ROM_QSTR(ZV_QSTR_isinstance), ZV_ROM_PTR(&zv_builtin_isinstance_obj)},
     {ZV_ROM_QSTR(ZV_QSTR_issubclass), ZV_ROM_PTR(&zv_builtin_issubclass_obj)},
     {ZV_ROM_QSTR(ZV_QSTR_iter), ZV_ROM_PTR(&zv_builtin_iter_obj)},
