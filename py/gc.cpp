@@ -604,6 +604,26 @@ static void run_finalisers(bool keep_finalised) {
     }
 }
 
+#if ZV_CHECKED
+// Table invariants after a sweep: no marks left, every tail follows a head
+// or a tail, finaliser bits only on heads, nothing in use past the recorded
+// last used block.
+static void gc_verify(void) {
+    for (area_t *area = first_area(); area != nullptr; area = area->next) {
+        size_t total = area_total_blocks(area);
+        unsigned prev = AT_FREE;
+        for (size_t b = 0; b < total; ++b) {
+            unsigned kind = atb_get_kind(area, b);
+            zv_check(kind != AT_MARK);
+            zv_check(kind != AT_TAIL || prev != AT_FREE);
+            zv_check(!ftb_get(area, b) || kind == AT_HEAD);
+            zv_check(kind == AT_FREE || b <= area->gc_last_used_block + 1);
+            prev = kind;
+        }
+    }
+}
+#endif
+
 static void gc_sweep(void) {
     area_t *prev = nullptr;
     area_t *area = first_area();
@@ -654,6 +674,9 @@ static void gc_sweep(void) {
     for (area_t *a = first_area(); a != nullptr; a = a->next) {
         a->gc_last_free_atb_index = 0;
     }
+#if ZV_CHECKED
+    gc_verify();
+#endif
 }
 
 void gc_sweep_all(void) {

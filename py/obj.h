@@ -677,6 +677,9 @@ typedef enum {
     ZV_ARG_KW_ONLY = 0x200,
 } zv_arg_flag_t;
 
+// Defaults in constant tables are written through u_rom_obj (pointer-wide
+// on the host); after parsing, object values are read through u_obj, which
+// holds both given arguments and copied defaults.
 typedef union _zv_arg_val_t {
     bool u_bool;
     zv_int_t u_int;
