@@ -10,6 +10,8 @@
 #include "py/objdeque.h"
 #include "py/objdict.h"
 #include "py/objexcept.h"
+#include "py/objnamedtuple.h"
+#include "py/objstr.h"
 #include "py/objlist.h"
 #include "py/objrange.h"
 #include "py/objseq.h"
@@ -581,6 +583,46 @@ TEST_F(Containers, DequeRing) {
     args[1] = I(-1);
     EXPECT_EQ(zv_obj_get_type(zv_catch([&] { zv_call_function_n_kw(ZV_OBJ_FROM_PTR(&zv_type_deque), 2, 0, args); })),
               &zv_type_ValueError);
+}
+
+TEST_F(Containers, AttributeTupleReadsFieldsByName) {
+    static const qstr fields[] = {ZV_QSTR_name, ZV_QSTR_version};
+    zv_obj_t items[2] = {ZV_OBJ_NEW_QSTR(ZV_QSTR_key), I(3)};
+    zv_obj_t a = zv_obj_new_attrtuple(fields, 2, items);
+    EXPECT_EQ(text_of(a, PRINT_REPR), "(name='key', version=3)");
+    EXPECT_EQ(zv_load_attr(a, ZV_QSTR_version), I(3));
+    EXPECT_EQ(zv_obj_len(a), I(2));
+    EXPECT_EQ(zv_obj_subscr(a, I(-2), ZV_WORD_SENTINEL), items[0]);
+    zv_obj_t *got;
+    zv_obj_get_array_fixed_n(a, 2, &got);  // tuple-like: unpacks directly
+    EXPECT_EQ(got[1], I(3));
+    zv_obj_t plain = zv_obj_new_tuple(2, items);
+    EXPECT_TRUE(zv_obj_equal(a, plain));
+    EXPECT_EQ(describe(zv_catch([&] { zv_store_attr(a, ZV_QSTR_name, I(0)); })), "AttributeError: can't set attribute");
+}
+
+TEST_F(Containers, NamedTupleTypeBuildsRecords) {
+    zv_obj_t type = ZV_WORD_NULL;
+    EXPECT_EQ(describe(zv_catch([&] {
+                  type = zv_call_function_2(ZV_OBJ_FROM_PTR(&zv_namedtuple_obj), ZV_OBJ_NEW_QSTR(ZV_QSTR_Point),
+                                            zv_obj_new_str(" x\ty \n", 6));
+              })),
+              "no exception");
+    zv_obj_t args[3] = {I(1), ZV_OBJ_NEW_QSTR(ZV_QSTR_y), I(2)};
+    zv_obj_t p = zv_call_function_n_kw(type, 1, 1, args);
+    EXPECT_EQ(text_of(p, PRINT_REPR), "Point(x=1, y=2)");
+    EXPECT_EQ(zv_load_attr(p, ZV_QSTR_y), I(2));
+    EXPECT_EQ(text_of(zv_load_attr(type, ZV_QSTR__fields), PRINT_REPR), "('x', 'y')");
+    EXPECT_EQ(zv_unary_op(ZV_UNARY_OP_HASH, p), zv_unary_op(ZV_UNARY_OP_HASH, zv_obj_new_tuple(2, std::vector<zv_obj_t>{I(1), I(2)}.data())));
+    const struct { size_t n_args, n_kw; zv_obj_t a[4]; const char *error; } bad[] = {
+        {3, 0, {I(1), I(2), I(3)}, "TypeError: function takes 2 positional arguments but 3 were given"},
+        {1, 0, {I(1)}, "TypeError: function takes 2 positional arguments but 1 were given"},
+        {1, 1, {I(1), ZV_OBJ_NEW_QSTR(ZV_QSTR_z), I(2)}, "TypeError: unexpected keyword argument 'z'"},
+        {1, 1, {I(1), ZV_OBJ_NEW_QSTR(ZV_QSTR_x), I(2)}, "TypeError: function got multiple values for argument 'x'"},
+    };
+    for (const auto &b : bad) {
+        EXPECT_EQ(describe(zv_catch([&] { zv_call_function_n_kw(type, b.n_args, b.n_kw, b.a); })), b.error);
+    }
 }
 
 }  // namespace
