@@ -16,6 +16,9 @@ static inline size_t deque_len(const zv_obj_deque_t *d) {
 
 static zv_obj_t deque_append(zv_obj_t self, zv_obj_t item) {
     zv_obj_deque_t *d = deque_ptr(self);
+    if (d->alloc == 1 && !(d->flags & ZV_DEQUE_FLAG_RAISE_ON_FULL)) {
+        return ZV_CONST_NONE;  // maxlen 0: every item is dropped at once
+    }
     size_t next = (d->i_put + 1) % d->alloc;
     if (next == d->i_get) {
         if (d->flags & ZV_DEQUE_FLAG_RAISE_ON_FULL) {
@@ -32,6 +35,9 @@ static zv_obj_t deque_append(zv_obj_t self, zv_obj_t item) {
 
 static zv_obj_t deque_appendleft(zv_obj_t self, zv_obj_t item) {
     zv_obj_deque_t *d = deque_ptr(self);
+    if (d->alloc == 1 && !(d->flags & ZV_DEQUE_FLAG_RAISE_ON_FULL)) {
+        return ZV_CONST_NONE;
+    }
     size_t prev = (d->i_get + d->alloc - 1) % d->alloc;
     if (prev == d->i_put) {
         if (d->flags & ZV_DEQUE_FLAG_RAISE_ON_FULL) {
