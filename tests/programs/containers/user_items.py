@@ -1,6 +1,6 @@
 # Items of user classes: ordering through __lt__, equality and hashing through
 # __eq__/__hash__; self-containing containers end in the recursion error (here
-# also for repr, which CPython abbreviates).
+# also for repr, which the reference Python abbreviates).
 class K:
     def __init__(self, v):
         self.v = v
