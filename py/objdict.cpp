@@ -144,6 +144,16 @@ static void dict_update_from_pairs(zv_obj_t self, zv_obj_t iterable) {
 }
 
 static void dict_update_from(zv_obj_t self, zv_obj_t other) {
+    if (!zv_obj_is_dict_or_ordereddict(other)) {
+        // An instance of a dict subclass contributes its native dict.
+        zv_obj_t native = zv_seq_as_native(other, &zv_type_dict);
+        if (native == ZV_WORD_NULL) {
+            native = zv_seq_as_native(other, &zv_type_ordereddict);
+        }
+        if (native != ZV_WORD_NULL) {
+            other = native;
+        }
+    }
     if (zv_obj_is_dict_or_ordereddict(other)) {
         if (other == self) {
             return;

@@ -72,8 +72,9 @@ zv_obj_t zv_obj_list_append(zv_obj_t self, zv_obj_t item) {
 
 zv_obj_t zv_obj_list_extend(zv_obj_t self, zv_obj_t other) {
     zv_obj_list_t *o = list_ptr(self);
-    if (zv_obj_is_type(other, &zv_type_list)) {
-        zv_obj_list_t *p = list_ptr(other);
+    zv_obj_t other_list = zv_seq_as_native(other, &zv_type_list);
+    if (other_list != ZV_WORD_NULL) {
+        zv_obj_list_t *p = list_ptr(other_list);
         size_t n = p->len;
         if (o->len + n > o->alloc) {
             list_set_alloc(o, o->len + n + 4);
@@ -357,7 +358,11 @@ static zv_obj_t list_make_new(const zv_obj_type_t *type, size_t n_args, size_t n
         return zv_obj_new_list(0, nullptr);
     }
     zv_obj_t arg = args[0];
-    if (zv_obj_is_type(arg, &zv_type_list) || zv_obj_is_type(arg, &zv_type_tuple)) {
+    zv_obj_t native = zv_seq_as_native(arg, &zv_type_list);
+    if (native != ZV_WORD_NULL) {
+        arg = native;
+    }
+    if (zv_obj_is_type(arg, &zv_type_tuple) || zv_obj_is_type(arg, &zv_type_list)) {
         size_t len;
         zv_obj_t *items;
         zv_obj_get_array(arg, &len, &items);
@@ -417,7 +422,8 @@ static zv_obj_t list_binary_op(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs) {
     zv_obj_list_t *o = list_ptr(lhs);
     switch (op) {
         case ZV_BINARY_OP_ADD: {
-            if (!zv_obj_is_type(rhs, &zv_type_list)) {
+            rhs = zv_seq_as_native(rhs, &zv_type_list);
+            if (rhs == ZV_WORD_NULL) {
                 return ZV_WORD_NULL;
             }
             zv_obj_list_t *p = list_ptr(rhs);
@@ -462,7 +468,8 @@ static zv_obj_t list_binary_op(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs) {
         case ZV_BINARY_OP_LESS_EQUAL:
         case ZV_BINARY_OP_MORE:
         case ZV_BINARY_OP_MORE_EQUAL:
-            if (!zv_obj_is_type(rhs, &zv_type_list)) {
+            rhs = zv_seq_as_native(rhs, &zv_type_list);
+            if (rhs == ZV_WORD_NULL) {
                 return op == ZV_BINARY_OP_EQUAL ? ZV_CONST_FALSE : ZV_WORD_NULL;
             }
             return zv_obj_new_bool(list_cmp(op, lhs, rhs));
@@ -511,6 +518,10 @@ static zv_obj_t list_subscr(zv_obj_t self, zv_obj_t index, zv_obj_t value) {
         if (value == ZV_WORD_NULL) {
             list_store_slice(o, start, stop, 0, nullptr);
             return ZV_CONST_NONE;
+        }
+        zv_obj_t native = zv_seq_as_native(value, &zv_type_list);
+        if (native != ZV_WORD_NULL) {
+            value = native;
         }
         size_t n;
         zv_obj_t *src;

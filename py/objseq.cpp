@@ -3,8 +3,27 @@
 
 #include "py/objseq.h"
 #include "py/objlist.h"
+#include "py/objtype.h"
 #include "py/msg.h"
 #include "py/runtime.h"
+
+zv_obj_t zv_seq_as_native(zv_obj_t o, const zv_obj_type_t *type) {
+    if (!zv_obj_is_obj(o)) {
+        return ZV_WORD_NULL;
+    }
+    const zv_obj_type_t *t = zv_obj_get_type(o);
+    if (t == type) {
+        return o;
+    }
+    if (!zv_obj_is_user_class_type(t)) {
+        return ZV_WORD_NULL;
+    }
+    zv_obj_t native = zv_obj_cast_to_native_base(o, type);
+    if (native != ZV_WORD_NULL) {
+        zv_obj_assert_native_inited(native);
+    }
+    return native;
+}
 
 bool zv_seq_get_fast_slice_indexes(zv_uint_t len, zv_obj_t slice, zv_bound_slice_t *indexes) {
     zv_obj_slice_indices(slice, static_cast<zv_int_t>(len), indexes);

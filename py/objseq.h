@@ -39,6 +39,12 @@ static inline void zv_words_clear(zv_obj_t *dest, size_t n) {
     }
 }
 
+// `o` itself when its type is exactly `type`, the native part when `o` is an
+// instance of a class derived from `type`, else null. Lets a container accept a
+// subclass instance wherever it accepts the built-in type. Raises when the native
+// part was never created.
+zv_obj_t zv_seq_as_native(zv_obj_t o, const zv_obj_type_t *type);
+
 // Normalises `slice` against `len` for direct indexing and reports whether the step
 // is 1. Afterwards, for a positive step start <= stop (an empty run when they meet),
 // for a negative step stop <= start; items are start, start + step, ... strictly

@@ -20,3 +20,16 @@ class S(set):
 s = S([1, 2])
 s.add(3)
 print(sorted(s), len(s), 2 in s)
+class D(dict):
+    pass
+class L(list):
+    pass
+d = D(a=1)
+print(dict(d), {'a': 1} == d, d == {'a': 1}, list(L([1, 2])), [1, 2] == L([1, 2]), L([1]) == [1])
+x = {}
+x.update(d)
+print(x, 0, sorted(D(b=2, c=3)))
+l = [0]
+l.extend(L([5, 6]))
+l[1:2] = L([7, 8])
+print(l, tuple(L([1])), set(L([1, 1])))
