@@ -489,6 +489,88 @@ GC_TEST_F(GcGrowthTest, ExhaustionReportsRequestedSize) {
     EXPECT_EQ(std::string(v.buf, v.len), "memory allocation failed, allocating 67108864 bytes");
 }
 
+// Random allocation, resizing, freeing and collection against a shadow copy
+// of every live block's size and contents.
+struct shadow_t {
+    size_t size;
+    byte fill;
+};
+
+__attribute__((noinline)) bool block_intact(void *p, const shadow_t &s) {
+    const byte *b = (const byte *)p;
+    if (gc_nbytes(p) < s.size || gc_nbytes(p) >= s.size + 16) {
+        return false;
+    }
+    for (size_t i = 0; i < s.size; ++i) {
+        if (b[i] != s.fill) {
+            return false;
+        }
+    }
+    return true;
+}
+
+GC_TEST_F(GcGrowthTest, RandomOperationsKeepBlocksIntact) {
+    const size_t n = 64;
+    // The root table is itself a heap block, reachable from a state word.
+    void **table = (void **)m_malloc(n * sizeof(void *));
+    ZV_STATE_VM(sys_mutable)[0] = ZV_OBJ_FROM_PTR(table);
+    shadow_t shadow[64] = {};
+    uint32_t rng = 2463534242u;
+    auto next = [&rng]() {
+        rng ^= rng << 13;
+        rng ^= rng >> 17;
+        rng ^= rng << 5;
+        return rng;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        size_t k = next() % n;
+        unsigned op = next() % 10;
+        if (op < 4 || table[k] == nullptr) {
+            size_t size = 1 + next() % (next() % 8 == 0 ? 2000 : 100);
+            byte *p = (byte *)gc_alloc(size, GC_ALLOC_FLAG_DO_NOT_COLLECT);
+            ASSERT_NE(p, nullptr) << "step " << step;
+            gc_free(table[k]);
+            memset(p, (int)(k + 1), size);
+            table[k] = p;
+            shadow[k] = {size, (byte)(k + 1)};
+        } else if (op < 7) {
+            size_t size = 1 + next() % 300;
+            bool move = next() % 2;
+            byte *p = (byte *)gc_realloc(table[k], size, move);
+            if (p == nullptr) {
+                ASSERT_FALSE(move);
+                continue;
+            }
+            size_t kept = size < shadow[k].size ? size : shadow[k].size;
+            for (size_t i = 0; i < kept; ++i) {
+                ASSERT_EQ(p[i], shadow[k].fill) << "step " << step;
+            }
+            memset(p, (int)(k + 1), size);
+            table[k] = p;
+            shadow[k].size = size;
+        } else if (op < 9) {
+            gc_free(table[k]);
+            table[k] = nullptr;
+        } else {
+            gc_collect();
+        }
+        if (step % 1000 == 0) {
+            for (size_t i = 0; i < n; ++i) {
+                if (table[i] != nullptr) {
+                    ASSERT_TRUE(block_intact(table[i], shadow[i])) << "slot " << i << " step " << step;
+                }
+            }
+        }
+    }
+    gc_collect();
+    for (size_t i = 0; i < n; ++i) {
+        if (table[i] != nullptr) {
+            EXPECT_TRUE(block_intact(table[i], shadow[i])) << "slot " << i;
+        }
+    }
+    clear_roots();
+}
+
 TEST(GcLayout, AreaTablesFitBeforeThePool) {
     // Area sizes around every residue of the table arithmetic.
     alignas(16) static byte mem[8192 + 64];
