@@ -206,10 +206,17 @@ void do_load(zv_obj_t module, const char *file, Found kind) {
     }
 }
 
+ZV_NORETURN void raise_no_module(qstr name) {
+    zv_raise_msg_varg(&zv_type_ImportError, ZV_MSG("no module named '%q'"), name);
+}
+
 // Creates (or fetches) the module full_name and loads what loc names.
 zv_obj_t load_found_module(qstr full_name, const PathBuf *dir_path, const ModuleLocation *loc, zv_obj_t outer,
                            qstr component) {
     const zv_obj_t module = zv_obj_new_module(full_name);
+    if (!zv_obj_is_type(module, &zv_type_module)) {
+        raise_no_module(full_name);  // sys.modules holds something else under this name
+    }
     nlr_buf_t nlr;
     if (nlr_push(&nlr) == 0) {
         if (loc->kind == ZV_IMPORT_STAT_DIR) {
@@ -235,10 +242,6 @@ zv_obj_t load_found_module(qstr full_name, const PathBuf *dir_path, const Module
     return module;
 }
 
-ZV_NORETURN void raise_no_module(qstr name) {
-    zv_raise_msg_varg(&zv_type_ImportError, ZV_MSG("no module named '%q'"), name);
-}
-
 // The interned absolute name of a relative import.
 qstr resolve_relative(const char *name, size_t name_len, zv_int_t level, zv_obj_t globals_in) {
     zv_obj_dict_t *globals = zv_globals_get();
@@ -251,7 +254,7 @@ qstr resolve_relative(const char *name, size_t name_len, zv_int_t level, zv_obj_
     zv_map_elem_t *name_elem = zv_map_lookup(&globals->map, ZV_OBJ_NEW_QSTR(ZV_QSTR___name__), ZV_MAP_LOOKUP);
     size_t this_len = 0;
     const char *this_name = "";
-    if (name_elem != nullptr) {
+    if (name_elem != nullptr && zv_obj_is_str(name_elem->value)) {
         this_name = zv_obj_str_get_data(name_elem->value, &this_len);
     }
     if (zv_map_lookup(&globals->map, ZV_OBJ_NEW_QSTR(ZV_QSTR___path__), ZV_MAP_LOOKUP) != nullptr) {
@@ -353,6 +356,9 @@ zv_obj_t zv_builtin___import___default(size_t n_args, const zv_obj_t *args) {
                 raise_no_module(full_q);
             }
         } else if (module == ZV_WORD_NULL) {
+            if (!zv_obj_is_type(outer, &zv_type_module)) {
+                raise_no_module(full_q);  // a non-module stored in sys.modules
+            }
             zv_obj_dict_t *outer_globals = zv_obj_module_get_globals(outer);
             if (outer_globals->map.is_fixed) {
                 zv_map_elem_t *elem = zv_map_lookup(&outer_globals->map, ZV_OBJ_NEW_QSTR(comp_q), ZV_MAP_LOOKUP);

@@ -698,6 +698,10 @@ zv_obj_t zv_obj_new_type(qstr name, zv_obj_t bases_tuple, zv_obj_t locals_dict) 
         }
         inherited |= b->flags & ZV_TYPE_FLAG_DESCRIPTOR_MEMBERS;
     }
+    // A type stores its name in 16 bits.
+    if (name > 0xFFFF) {
+        zv_raise_RuntimeError(ZV_MSG("too many names"));
+    }
     // 3. The class.
     zv_obj_full_type_t *o = zv_obj_malloc(zv_obj_full_type_t, &zv_type_type);
     o->flags = (uint16_t)(ZV_TYPE_FLAG_USER_CLASS_INITIAL | inherited);
