@@ -126,6 +126,13 @@ zv_obj_t zv_obj_tuple_unary_op(zv_unary_op_t op, zv_obj_t self) {
 
 zv_obj_t zv_obj_tuple_binary_op(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs) {
     zv_obj_tuple_t *o = tuple_ptr(lhs);
+    if (op != ZV_BINARY_OP_CONTAINS && !is_tuple_like(rhs)) {
+        // An instance of a tuple subclass takes part through its native tuple.
+        zv_obj_t native = zv_seq_as_native(rhs, &zv_type_tuple);
+        if (native != ZV_WORD_NULL) {
+            rhs = native;
+        }
+    }
     switch (op) {
         case ZV_BINARY_OP_ADD:
         case ZV_BINARY_OP_INPLACE_ADD: {

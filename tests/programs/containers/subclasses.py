@@ -33,3 +33,7 @@ l = [0]
 l.extend(L([5, 6]))
 l[1:2] = L([7, 8])
 print(l, tuple(L([1])), set(L([1, 1])))
+class T(tuple):
+    pass
+t = T((1, 2))
+print((0,) + t, (1, 2) == t, t == (1, 2), (1, 2) < t, (1, 3) > t, 2 in t, t + (3,), tuple(t), list(t))
