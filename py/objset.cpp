@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "py/objset.h"
+#include "py/objseq.h"
 #include "py/msg.h"
 #include "py/runtime.h"
 
@@ -360,7 +361,16 @@ static zv_obj_t set_binary_op(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs) {
         return set_contains(lhs, rhs);
     }
     if (!is_set_or_frozenset(rhs)) {
-        return ZV_WORD_NULL;
+        // An instance of a set or frozenset subclass takes part through its
+        // native set.
+        zv_obj_t native = zv_seq_as_native(rhs, &zv_type_set);
+        if (native == ZV_WORD_NULL) {
+            native = zv_seq_as_native(rhs, &zv_type_frozenset);
+        }
+        if (native == ZV_WORD_NULL) {
+            return ZV_WORD_NULL;
+        }
+        rhs = native;
     }
     bool in_place_ok = zv_obj_is_type(lhs, &zv_type_set);
     switch (op) {

@@ -37,3 +37,7 @@ class T(tuple):
     pass
 t = T((1, 2))
 print((0,) + t, (1, 2) == t, t == (1, 2), (1, 2) < t, (1, 3) > t, 2 in t, t + (3,), tuple(t), list(t))
+class S(set):
+    pass
+s = S([1, 2])
+print(sorted({0} | s), sorted({1, 5} & s), {1, 2} == s, s == {1, 2}, {1} < s, sorted(set(s)), sorted(frozenset(s)))
