@@ -379,7 +379,7 @@ static void bound_meth_attr(zv_obj_t self_in, qstr attr, zv_obj_t *dest) {
 static zv_obj_t bound_meth_unary_op(zv_unary_op_t op, zv_obj_t self_in) {
     const zv_obj_bound_meth_t *self = (const zv_obj_bound_meth_t *)ZV_OBJ_TO_PTR(self_in);
     if (op == ZV_UNARY_OP_HASH) {
-        return ZV_OBJ_NEW_SMALL_INT((zv_int_t)((self->meth ^ self->self) & ZV_SMALL_INT_POSITIVE_MASK) >> 1);
+        return ZV_OBJ_NEW_SMALL_INT((zv_int_t)(self->meth ^ self->self));
     }
     return ZV_WORD_NULL;
 }
