@@ -52,6 +52,8 @@ show(f, 1, **{'a': 2})
 def count(*args, **kwargs):
     return len(args), len(kwargs)
 print(count(*range(100)), count(*[1, 2], 3, *(4,)), count(**dict(zip('abcdef', range(6)))))
+# an iterable of unknown length grows the argument array as it goes
+print(count(*(x for x in range(50)), *iter('abc'), x=1), sum(*[(v for v in range(10))]))
 
 # native functions check their counts
 show(len)
