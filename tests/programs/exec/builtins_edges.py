@@ -34,3 +34,10 @@ for exc in (KeyboardInterrupt, SystemExit):
         print('swallowed', exc.__name__)
     except exc:
         print('passed through', exc.__name__)
+
+# print into any object with a write method
+import io
+buf = io.StringIO()
+print('a', 'b', sep='+', end='!', file=buf)
+print(1, [2], file=buf, flush=True)
+print(repr(buf.getvalue()))
