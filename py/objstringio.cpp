@@ -161,8 +161,12 @@ static void stringio_print(const zv_print_t *print, zv_obj_t self_in, zv_print_k
 static zv_obj_t stringio_getvalue(zv_obj_t self_in) {
     zv_obj_stringio_t *o = as_sio(self_in);
     check_open(o);
-    const zv_obj_type_t *t = zv_obj_get_type(self_in) == &zv_type_stringio ? &zv_type_str : &zv_type_bytes;
-    return zv_obj_new_str_of_type(t, (const byte *)o->vstr->buf, o->vstr->len);
+    if (zv_obj_get_type(self_in) == &zv_type_stringio) {
+        // The buffer may hold bytes written through a byte-oriented path:
+        // a str is made only from valid UTF-8.
+        return zv_obj_new_str(o->vstr->buf, o->vstr->len);
+    }
+    return zv_obj_new_bytes((const byte *)o->vstr->buf, o->vstr->len);
 }
 static ZV_DEFINE_CONST_FUN_OBJ_1(stringio_getvalue_obj, stringio_getvalue);
 

@@ -52,7 +52,7 @@ void class_lookup(class_lookup_data *lookup, const zv_obj_type_t *type) {
                     zv_convert_member_lookup(ZV_WORD_NULL, lookup->orig_type, member, dest);
                 } else if (zv_obj_is_type(member, &zv_type_property)) {
                     dest[0] = member;  // the caller applies it
-                } else if (is_native_type(type) && type != &zv_type_object) {
+                } else if (lookup->obj != nullptr && is_native_type(type) && type != &zv_type_object) {
                     // A method of the native base works on the instance's native
                     // part (self.append of a list subclass binds to the list).
                     zv_obj_assert_native_inited(lookup->obj->subobj[0]);

@@ -274,6 +274,17 @@ static zv_obj_t stream_unbuffered_readline(size_t n_args, const zv_obj_t *args) 
         if (*p == '\n') {
             break;
         }
+        // On a text stream the limit counts characters: the rest of a
+        // multi-byte sequence comes with its lead byte.
+        if (s->is_text && *p >= 0xC0) {
+            for (size_t more = utf8_claim(*p) - 1; more > 0 && more < 4; --more) {
+                byte *q = (byte *)vstr_add_len(&vstr, 1);
+                if (s->read(args[0], q, 1, &errcode) != 1) {
+                    vstr_cut_tail_bytes(&vstr, 1);
+                    break;
+                }
+            }
+        }
         if (limit > 0) {
             --limit;
         }
