@@ -131,3 +131,20 @@ g = waiter()
 next(g)
 print(g.pend_throw(OSError('later')))
 print(next(g))
+
+# yield from over an object whose __next__ raises StopIteration with a value
+class It:
+    def __init__(self):
+        self.n = 0
+    def __iter__(self):
+        return self
+    def __next__(self):
+        self.n += 1
+        if self.n > 2:
+            raise StopIteration(7)
+        return self.n
+
+def delegate():
+    r = yield from It()
+    yield 'got %s' % r
+print(list(delegate()))
