@@ -5,11 +5,6 @@
 
 #include "shared/runtime/program_runner.h"
 
-__attribute__((weak)) int tarnwick_main(void) {
-    std::fputs("tarnwick: this build has no board firmware entry (tarnwick_main) yet; nothing to boot\n", stderr);
-    return 1;
-}
-
 __attribute__((weak)) int zv_program_runner(const zv_program_run_t *req) {
     (void)req;
     std::fputs("tarnwick: this build has no program runner (zv_program_runner) yet\n", stderr);

@@ -1,0 +1,71 @@
+// Auto-reload state and the run reason; see reload.h.
+#include "supervisor/shared/reload.h"
+
+#include "py/runtime.h"
+#include "supervisor/shared/port_hooks.h"
+#include "supervisor/shared/tick.h"
+
+static volatile uint8_t _run_reason;
+static volatile bool autoreload_enabled;
+static volatile uint32_t autoreload_suspended;
+static volatile uint32_t last_autoreload_trigger;
+
+supervisor_run_reason_t supervisor_get_run_reason(void) { return (supervisor_run_reason_t)_run_reason; }
+
+void supervisor_set_run_reason(supervisor_run_reason_t reason) { _run_reason = (uint8_t)reason; }
+
+void autoreload_enable(void) {
+    autoreload_enabled = true;
+    last_autoreload_trigger = 0;
+}
+
+void autoreload_disable(void) { autoreload_enabled = false; }
+
+bool autoreload_is_enabled(void) { return autoreload_enabled; }
+
+void autoreload_suspend(uint32_t mask) { autoreload_suspended = autoreload_suspended | mask; }
+
+void autoreload_resume(uint32_t mask) { autoreload_suspended = autoreload_suspended & ~mask; }
+
+void reload_initiate(supervisor_run_reason_t reason) {
+    supervisor_set_run_reason(reason);
+    zv_sched_reload_exception();
+    port_wake_main_task();
+}
+
+void autoreload_trigger_at(uint32_t now_ms) {
+    if (!autoreload_enabled || autoreload_suspended != 0) {
+        return;
+    }
+    const bool was_pending = last_autoreload_trigger != 0;
+    last_autoreload_trigger = now_ms != 0 ? now_ms : 1;
+    if (!was_pending) {
+        reload_initiate(RUN_REASON_AUTO_RELOAD);
+    }
+}
+
+void autoreload_trigger(void) { autoreload_trigger_at(supervisor_ticks_ms32()); }
+
+bool autoreload_pending(void) { return last_autoreload_trigger != 0; }
+
+bool autoreload_ready_at(uint32_t now_ms) {
+    const uint32_t last = last_autoreload_trigger;
+    if (last == 0 || autoreload_suspended != 0) {
+        return false;
+    }
+    return now_ms - last > autoreload_settle_ms;
+}
+
+bool autoreload_ready(void) { return autoreload_ready_at(supervisor_ticks_ms32()); }
+
+uint32_t autoreload_ms_until_ready_at(uint32_t now_ms) {
+    const uint32_t last = last_autoreload_trigger;
+    if (last == 0) {
+        return 0;
+    }
+    const uint32_t elapsed = now_ms - last;
+    // Ready once strictly more than the settle time has passed.
+    return elapsed > autoreload_settle_ms ? 0 : autoreload_settle_ms + 1 - elapsed;
+}
+
+void autoreload_reset(void) { last_autoreload_trigger = 0; }
