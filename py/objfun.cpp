@@ -317,12 +317,16 @@ static zv_obj_t closure_call(zv_obj_t self_in, size_t n_args, size_t n_kw, const
     if (n_total <= 5) {
         zv_obj_t buf[5];
         memcpy(buf, self->closed, self->n_closed * sizeof(zv_obj_t));
-        memcpy(buf + self->n_closed, args, (n_args + 2 * n_kw) * sizeof(zv_obj_t));
+        if (n_args + n_kw != 0) {  // args may be null when there are none
+            memcpy(buf + self->n_closed, args, (n_args + 2 * n_kw) * sizeof(zv_obj_t));
+        }
         return zv_call_function_n_kw(self->fun, self->n_closed + n_args, n_kw, buf);
     }
     zv_obj_t *buf = m_new(zv_obj_t, n_total);
     memcpy(buf, self->closed, self->n_closed * sizeof(zv_obj_t));
-    memcpy(buf + self->n_closed, args, (n_args + 2 * n_kw) * sizeof(zv_obj_t));
+    if (n_args + n_kw != 0) {
+        memcpy(buf + self->n_closed, args, (n_args + 2 * n_kw) * sizeof(zv_obj_t));
+    }
     zv_obj_t res = zv_call_function_n_kw(self->fun, self->n_closed + n_args, n_kw, buf);
     m_del(zv_obj_t, buf, n_total);
     return res;
