@@ -95,28 +95,27 @@ std::condition_variable &g_kcv = *new std::condition_variable;
 // The interrupt lock: held by at most one thread; state save/restore keys.
 std::mutex &g_irq_m = *new std::mutex;
 std::condition_variable &g_irq_cv = *new std::condition_variable;
-std::thread::id g_irq_owner;
 bool g_irq_held;
 
-bool irq_held_by_me() {
-    std::lock_guard<std::mutex> g(g_irq_m);
-    return g_irq_held && g_irq_owner == std::this_thread::get_id();
-}
+// Whether this thread holds the lock: only the holder changes its own flag.
+thread_local bool t_irq_held;
+
+bool irq_held_by_me() { return t_irq_held; }
 
 void irq_acquire() {
     std::unique_lock<std::mutex> g(g_irq_m);
     g_irq_cv.wait(g, [] { return !g_irq_held; });
     g_irq_held = true;
-    g_irq_owner = std::this_thread::get_id();
+    t_irq_held = true;
 }
 
 void irq_release() {
     {
         std::lock_guard<std::mutex> g(g_irq_m);
         g_irq_held = false;
-        g_irq_owner = std::thread::id();
+        t_irq_held = false;
     }
-    g_irq_cv.notify_all();
+    g_irq_cv.notify_one();
 }
 
 // A blocking wait gives up the interrupt lock for its duration.
