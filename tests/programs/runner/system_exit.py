@@ -1,0 +1,4 @@
+# expect-exit: 3
+print("before")
+raise SystemExit(3)
+print("not reached")

@@ -1,0 +1,6 @@
+# expect-exit: 1
+def fail():
+    raise ValueError("bad value")
+
+print("start")
+fail()
