@@ -48,12 +48,17 @@ void autoreload_trigger(void) { autoreload_trigger_at(supervisor_ticks_ms32()); 
 
 bool autoreload_pending(void) { return last_autoreload_trigger != 0; }
 
+// Signed: a trigger at 0 is stored as 1, so in that first millisecond the
+// stored time is one ahead of the clock; an unsigned difference would read
+// that as an age of 49 days.
+static int32_t elapsed_since(uint32_t last, uint32_t now_ms) { return (int32_t)(now_ms - last); }
+
 bool autoreload_ready_at(uint32_t now_ms) {
     const uint32_t last = last_autoreload_trigger;
     if (last == 0 || autoreload_suspended != 0) {
         return false;
     }
-    return now_ms - last > autoreload_settle_ms;
+    return elapsed_since(last, now_ms) > (int32_t)autoreload_settle_ms;
 }
 
 bool autoreload_ready(void) { return autoreload_ready_at(supervisor_ticks_ms32()); }
@@ -63,9 +68,9 @@ uint32_t autoreload_ms_until_ready_at(uint32_t now_ms) {
     if (last == 0) {
         return 0;
     }
-    const uint32_t elapsed = now_ms - last;
+    const int32_t elapsed = elapsed_since(last, now_ms);
     // Ready once strictly more than the settle time has passed.
-    return elapsed > autoreload_settle_ms ? 0 : autoreload_settle_ms + 1 - elapsed;
+    return elapsed > (int32_t)autoreload_settle_ms ? 0 : (uint32_t)((int32_t)autoreload_settle_ms + 1 - elapsed);
 }
 
 void autoreload_reset(void) { last_autoreload_trigger = 0; }

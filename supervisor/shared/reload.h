@@ -10,7 +10,8 @@
 // trigger at millisecond 0 is stored as 1); the trigger time and the suspend
 // bits are single words, written whole and read without locks from the main
 // thread, the USB thread and interrupts. Millisecond times are 32-bit and
-// compared by unsigned difference, so they survive the counter wrapping.
+// compared by their wrapped (signed) difference, so they survive the counter
+// wrapping.
 #pragma once
 
 #include <stdint.h>
