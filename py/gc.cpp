@@ -7,6 +7,7 @@
 #include "py/obj.h"
 #include "py/runtime.h"
 #include "py/state.h"
+#include "supervisor/shared/safe_mode.h"
 
 #define BYTES_PER_BLOCK ((size_t)ZV_GC_BYTES_PER_BLOCK)
 #define BLOCKS_PER_ATB (4)
@@ -213,10 +214,14 @@ void *gc_alloc(size_t n_bytes, unsigned alloc_flags) {
     if (ZV_STATE_THREAD(gc_lock_depth) != 0) {
         return nullptr;
     }
-    if (ZV_STATE_MEM(gc_last_free_area) == nullptr || !gc_alloc_possible()) {
-        // No heap was ever set up, or the interpreter has ended (the first
-        // area is cleared): refused, and the heap must not grow either, since
-        // an area added now would outlive every later gc_init.
+    if (ZV_STATE_MEM(gc_last_free_area) == nullptr) {
+        // No heap was ever set up: the firmware has gone wrong.
+        reset_into_safe_mode(SAFE_MODE_GC_ALLOC_OUTSIDE_VM);
+    }
+    if (!gc_alloc_possible()) {
+        // The interpreter has ended (the first area is cleared): refused, and
+        // the heap must not grow either, since an area added now would
+        // outlive every later gc_init.
         return nullptr;
     }
     bool collected = !ZV_STATE_MEM(gc_auto_collect_enabled);
