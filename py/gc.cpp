@@ -112,6 +112,26 @@ void gc_init(void *start, void *end) {
     ZV_STATE_MEM(gc_auto_collect_enabled) = 1;
     ZV_STATE_MEM(gc_stack_overflow) = 0;
     ZV_STATE_MEM(gc_qstrs_dropped) = 0;
+    ZV_STATE_MEM(gc_blocks_in_use) = 0;
+    ZV_STATE_MEM(gc_peak_blocks_in_use) = 0;
+    ZV_STATE_MEM(gc_rover_area) = nullptr;
+}
+
+static inline void count_blocks_taken(size_t n) {
+    size_t now = ZV_STATE_MEM(gc_blocks_in_use) + n;
+    ZV_STATE_MEM(gc_blocks_in_use) = now;
+    if (now > ZV_STATE_MEM(gc_peak_blocks_in_use)) {
+        ZV_STATE_MEM(gc_peak_blocks_in_use) = now;
+    }
+}
+
+static inline void count_blocks_given_back(size_t n) {
+    zv_assert(ZV_STATE_MEM(gc_blocks_in_use) >= n);
+    ZV_STATE_MEM(gc_blocks_in_use) -= n;
+}
+
+size_t gc_peak_bytes_in_use(void) {
+    return ZV_STATE_MEM(gc_peak_blocks_in_use) * BYTES_PER_BLOCK;
 }
 
 void gc_add(void *start, void *end) {
@@ -206,6 +226,66 @@ static bool gc_try_add_heap(size_t n_blocks) {
     return true;
 }
 
+// First-fit search for n_blocks free blocks in the areas from `area` on. In
+// the first area the search starts at ATB index `from` when that is past the
+// area's own hint. Marks the run as an allocation and returns it, or null.
+static void *alloc_in_areas(area_t *area, size_t from, size_t n_blocks, unsigned alloc_flags) {
+    for (; area != nullptr; area = area->next, from = 0) {
+        size_t atb_len = area->gc_alloc_table_byte_len;
+        size_t n_free = 0;
+        size_t i = area->gc_last_free_atb_index > from ? area->gc_last_free_atb_index : from;
+        for (; i < atb_len; ++i) {
+            byte a = area->gc_alloc_table_start[i];
+            if (a == 0 && n_free + BLOCKS_PER_ATB < n_blocks) {
+                // Four free blocks that cannot complete the run yet.
+                n_free += BLOCKS_PER_ATB;
+                continue;
+            }
+            for (unsigned j = 0; j < BLOCKS_PER_ATB; ++j) {
+                if (((a >> (2 * j)) & 3) == AT_FREE) {
+                    if (++n_free >= n_blocks) {
+                        size_t end_block = i * BLOCKS_PER_ATB + j;
+                        size_t start_block = end_block - n_blocks + 1;
+                        if (n_blocks == 1) {
+                            ZV_STATE_MEM(gc_last_free_area) = area;
+                            area->gc_last_free_atb_index = (end_block + 1) / BLOCKS_PER_ATB;
+                        } else {
+                            ZV_STATE_MEM(gc_rover_area) = area;
+                            ZV_STATE_MEM(gc_rover_atb_index) = end_block / BLOCKS_PER_ATB;
+                        }
+                        if (end_block > area->gc_last_used_block) {
+                            area->gc_last_used_block = end_block;
+                        }
+                        atb_set_kind(area, start_block, AT_HEAD);
+                        for (size_t b = start_block + 1; b <= end_block; ++b) {
+                            atb_set_kind(area, b, AT_TAIL);
+                        }
+                        byte *ret = block_ptr(area, start_block);
+                        memset(ret, 0, n_blocks * BYTES_PER_BLOCK);
+                        count_blocks_taken(n_blocks);
+                        if (alloc_flags & GC_ALLOC_FLAG_HAS_FINALISER) {
+                            ftb_set(area, start_block);
+                        }
+                        if (alloc_flags & GC_ALLOC_FLAG_DO_NOT_COLLECT) {
+                            ctb_clear(area, start_block);
+                        } else {
+                            ctb_set(area, start_block);
+                        }
+                        return ret;
+                    }
+                } else {
+                    n_free = 0;
+                }
+            }
+        }
+        if (n_blocks == 1 && from == 0) {
+            // Every block of this area from its search start is in use.
+            area->gc_last_free_atb_index = atb_len;
+        }
+    }
+    return nullptr;
+}
+
 void *gc_alloc(size_t n_bytes, unsigned alloc_flags) {
     size_t n_blocks = (n_bytes + BYTES_PER_BLOCK - 1) / BYTES_PER_BLOCK;
     if (n_blocks == 0) {
@@ -227,53 +307,21 @@ void *gc_alloc(size_t n_bytes, unsigned alloc_flags) {
     bool collected = !ZV_STATE_MEM(gc_auto_collect_enabled);
     bool added = false;
     for (;;) {
-        for (area_t *area = ZV_STATE_MEM(gc_last_free_area); area != nullptr; area = area->next) {
-            size_t atb_len = area->gc_alloc_table_byte_len;
-            size_t n_free = 0;
-            for (size_t i = area->gc_last_free_atb_index; i < atb_len; ++i) {
-                byte a = area->gc_alloc_table_start[i];
-                if (a == 0 && n_free + BLOCKS_PER_ATB < n_blocks) {
-                    // Four free blocks that cannot complete the run yet.
-                    n_free += BLOCKS_PER_ATB;
-                    continue;
-                }
-                for (unsigned j = 0; j < BLOCKS_PER_ATB; ++j) {
-                    if (((a >> (2 * j)) & 3) == AT_FREE) {
-                        if (++n_free >= n_blocks) {
-                            size_t end_block = i * BLOCKS_PER_ATB + j;
-                            size_t start_block = end_block - n_blocks + 1;
-                            if (n_blocks == 1) {
-                                ZV_STATE_MEM(gc_last_free_area) = area;
-                                area->gc_last_free_atb_index = (end_block + 1) / BLOCKS_PER_ATB;
-                            }
-                            if (end_block > area->gc_last_used_block) {
-                                area->gc_last_used_block = end_block;
-                            }
-                            atb_set_kind(area, start_block, AT_HEAD);
-                            for (size_t b = start_block + 1; b <= end_block; ++b) {
-                                atb_set_kind(area, b, AT_TAIL);
-                            }
-                            byte *ret = block_ptr(area, start_block);
-                            memset(ret, 0, n_blocks * BYTES_PER_BLOCK);
-                            if (alloc_flags & GC_ALLOC_FLAG_HAS_FINALISER) {
-                                ftb_set(area, start_block);
-                            }
-                            if (alloc_flags & GC_ALLOC_FLAG_DO_NOT_COLLECT) {
-                                ctb_clear(area, start_block);
-                            } else {
-                                ctb_set(area, start_block);
-                            }
-                            return ret;
-                        }
-                    } else {
-                        n_free = 0;
-                    }
-                }
+        void *ret;
+        // Runs of several blocks are looked for first from where the last
+        // one was found (next fit): a first-fit search would rescan the
+        // same fragmented front of the heap on every allocation. Only when
+        // that fails is the whole heap searched, so the heap still collects
+        // or grows only when no run fits anywhere.
+        if (n_blocks > 1 && ZV_STATE_MEM(gc_rover_area) != nullptr) {
+            ret = alloc_in_areas(ZV_STATE_MEM(gc_rover_area), ZV_STATE_MEM(gc_rover_atb_index), n_blocks, alloc_flags);
+            if (ret != nullptr) {
+                return ret;
             }
-            if (n_blocks == 1) {
-                // Every block of this area from its search start is in use.
-                area->gc_last_free_atb_index = atb_len;
-            }
+        }
+        ret = alloc_in_areas(ZV_STATE_MEM(gc_last_free_area), 0, n_blocks, alloc_flags);
+        if (ret != nullptr) {
+            return ret;
         }
         if (!collected) {
             gc_collect();
@@ -292,9 +340,11 @@ static void free_blocks(area_t *area, size_t block) {
     ftb_clear(area, block);
     atb_set_kind(area, block, AT_FREE);
     size_t total = area_total_blocks(area);
-    for (size_t b = block + 1; b < total && atb_get_kind(area, b) == AT_TAIL; ++b) {
+    size_t b = block + 1;
+    for (; b < total && atb_get_kind(area, b) == AT_TAIL; ++b) {
         atb_set_kind(area, b, AT_FREE);
     }
+    count_blocks_given_back(b - block);
 }
 
 void gc_free(void *ptr) {
@@ -373,6 +423,7 @@ void *gc_realloc(void *ptr, size_t n_bytes, bool allow_move) {
         for (size_t b = block + want; b < block + have; ++b) {
             atb_set_kind(area, b, AT_FREE);
         }
+        count_blocks_given_back(have - want);
         if (area != ZV_STATE_MEM(gc_last_free_area)) {
             ZV_STATE_MEM(gc_last_free_area) = first_area();
         }
@@ -385,6 +436,7 @@ void *gc_realloc(void *ptr, size_t n_bytes, bool allow_move) {
         for (size_t b = block + have; b < block + want; ++b) {
             atb_set_kind(area, b, AT_TAIL);
         }
+        count_blocks_taken(want - have);
         if (block + want > area->gc_last_used_block) {
             // One past the end at most; the spare table byte absorbs it.
             area->gc_last_used_block = block + want;
@@ -639,12 +691,14 @@ static void gc_sweep(void) {
         size_t last_kept = 0;
         bool any_kept = false;
         bool freeing = false;
+        size_t n_freed = 0;
         for (size_t b = 0; b <= last && b < total; ++b) {
             switch (atb_get_kind(area, b)) {
                 case AT_HEAD:
                     ftb_clear(area, b);
                     atb_set_kind(area, b, AT_FREE);
                     freeing = true;
+                    ++n_freed;
                     break;
                 case AT_MARK:
                     atb_set_kind(area, b, AT_HEAD);
@@ -655,6 +709,7 @@ static void gc_sweep(void) {
                 case AT_TAIL:
                     if (freeing) {
                         atb_set_kind(area, b, AT_FREE);
+                        ++n_freed;
                     } else {
                         last_kept = b;
                     }
@@ -665,6 +720,7 @@ static void gc_sweep(void) {
             }
         }
         area->gc_last_used_block = last_kept;
+        count_blocks_given_back(n_freed);
         if (!any_kept && area != first_area()) {
             // Nothing left in this area: give it back.
             prev->next = next;
@@ -676,6 +732,7 @@ static void gc_sweep(void) {
     }
     update_pool_bounds();
     ZV_STATE_MEM(gc_last_free_area) = first_area();
+    ZV_STATE_MEM(gc_rover_area) = nullptr;
     for (area_t *a = first_area(); a != nullptr; a = a->next) {
         a->gc_last_free_atb_index = 0;
     }
@@ -702,6 +759,7 @@ void gc_deinit(void) {
     memset(first_area(), 0, sizeof(area_t));
     update_pool_bounds();
     ZV_STATE_MEM(gc_last_free_area) = first_area();
+    ZV_STATE_MEM(gc_rover_area) = nullptr;
     ZV_STATE_MEM(gc_qstrs_dropped) = 0;
 }
 

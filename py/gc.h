@@ -66,6 +66,10 @@ typedef struct _gc_info_t {
 
 void gc_info(gc_info_t *info);
 
+// Most heap bytes in use at once since gc_init (blocks allocated and not yet
+// freed or swept); still valid after gc_deinit.
+size_t gc_peak_bytes_in_use(void);
+
 // Heap bytes an area needs to hold n_blocks blocks (tables and area record
 // included).
 size_t gc_get_total_heap_size_for_blocks(size_t n_blocks);

@@ -44,6 +44,14 @@ typedef struct _zv_state_mem_t {
     // Set when qstr_reset forgets run-time names while the heap still holds
     // objects: the final sweep then skips Python-level finalisers.
     uint8_t gc_qstrs_dropped;
+    // Blocks allocated now (live or not yet swept) and the most since
+    // gc_init; kept after gc_deinit so a runner can report the peak.
+    size_t gc_blocks_in_use;
+    size_t gc_peak_blocks_in_use;
+    // Where the search for a run of several blocks resumes (null: at the
+    // first area that may have free blocks); cleared by every sweep.
+    zv_state_mem_area_t *gc_rover_area;
+    size_t gc_rover_atb_index;
 } zv_state_mem_t;
 
 struct _zv_vfs_mount_t;

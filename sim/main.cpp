@@ -5,7 +5,8 @@
 //   tarnwick [options] run -c CODE [args]
 //
 // Options (before or after `run`): --heap SIZE, --pystack SIZE (bytes, k/m
-// suffixes), --root DIR (host directory standing for the drive root; default
+// suffixes), --heap-stats (run mode: peak heap bytes in use to stderr at
+// exit), --root DIR (host directory standing for the drive root; default
 // the current directory), --console pty (board mode: make a pseudo-terminal
 // and print its path instead of using this terminal). In run mode a reboot
 // ends the process with status 0xB0.
@@ -33,7 +34,7 @@ namespace {
         fprintf(stderr, "tarnwick: %s\n", why);
     }
     fputs("usage: tarnwick [--console pty]\n"
-          "       tarnwick run [--heap SIZE] [--pystack SIZE] [--root DIR] FILE.py [args...]\n"
+          "       tarnwick run [--heap SIZE] [--pystack SIZE] [--heap-stats] [--root DIR] FILE.py [args...]\n"
           "       tarnwick run [options] -c CODE [args...]\n",
           stderr);
     exit(2);
@@ -76,6 +77,7 @@ struct Options {
     size_t pystack = 0;
     const char *root = ".";
     bool console_pty = false;
+    bool heap_stats = false;
 };
 
 // Consumes one option at argv[*i] if it is one; false if it is not.
@@ -94,6 +96,10 @@ bool take_option(int argc, char **argv, int *i, Options *o) {
             usage((std::string("bad size for ") + a + ": " + v).c_str());
         }
         (a[2] == 'h' ? o->heap : o->pystack) = n;
+        return true;
+    }
+    if (strcmp(a, "--heap-stats") == 0) {
+        o->heap_stats = true;
         return true;
     }
     if (strcmp(a, "--root") == 0) {
@@ -147,6 +153,7 @@ int run_command(int argc, char **argv, int i, const Options &o) {
     req.pystack_size = o.pystack;
     req.argc = int(args.size());
     req.argv = args.data();
+    req.heap_stats = o.heap_stats;
     // A heap or Python stack beyond the supervisor's pool comes from the C
     // library's arena: make room for what was asked.
     if (o.heap + o.pystack > 512 * 1024) {

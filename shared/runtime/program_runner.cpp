@@ -110,6 +110,9 @@ int zv_program_runner(const zv_program_run_t *req) {
 
     zv_deinit();
     gc_deinit();
+    if (req->heap_stats) {
+        zv_printf(&runner_stderr_print, "heap peak in use: %u bytes\n", (unsigned)gc_peak_bytes_in_use());
+    }
     port_free(heap);
     port_free(pystack);
     return status;

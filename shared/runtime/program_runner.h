@@ -11,6 +11,8 @@
 //   root, or null.
 // - `heap_size` / `pystack_size` are in bytes; 0 means the firmware default.
 // - `argv[0..argc-1]` become sys.argv (argv[0] is the program name).
+// - With `heap_stats`, the most heap bytes in use at once is written to the
+//   error stream at exit: "heap peak in use: N bytes".
 // - Program output goes through port_stdout_write, the traceback through
 //   port_stderr_write (ports/zephyr-tw/supervisor/port.h).
 // - The result is the process exit status: 0 when the program ends normally,
@@ -30,6 +32,7 @@ typedef struct zv_program_run_t {
     size_t pystack_size;
     int argc;
     const char *const *argv;
+    bool heap_stats;
 } zv_program_run_t;
 
 int zv_program_runner(const zv_program_run_t *req);
