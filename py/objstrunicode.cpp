@@ -10,6 +10,7 @@
 #include "py/objseq.h"
 #include "py/objslice.h"
 #include "py/runtime.h"
+#include "py/unicode.h"
 
 static inline const byte *data_len(zv_obj_t o, size_t *len) {
     if (zv_obj_is_qstr(o)) {
@@ -37,6 +38,17 @@ const byte *str_index_to_ptr(const zv_obj_type_t *type, const byte *self_data, s
     }
     const byte *top = self_data + self_len;
     const byte *s;
+    // Over ASCII bytes an index is a byte offset: no walk needed.
+    if (i >= 0 && (size_t)i <= self_len && utf8_is_ascii(self_data, (size_t)i)) {
+        s = self_data + i;
+        if (s >= top && !is_slice) {
+            raise_string_index();
+        }
+        return s;
+    }
+    if (i < 0 && (size_t)(-(int64_t)i) <= self_len && utf8_is_ascii(top - (size_t)(-(int64_t)i), (size_t)(-(int64_t)i))) {
+        return top - (size_t)(-(int64_t)i);
+    }
     if (i < 0) {
         // Back |i| code points from the end, skipping continuation bytes.
         s = top;

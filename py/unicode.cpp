@@ -1,6 +1,31 @@
 // UTF-8 helpers: decoding, walking, counting and validation.
 #include "py/unicode.h"
 
+#include <cstring>
+
+// Continuation bytes (10xxxxxx) among the 8 bytes of w: bit 7 set and bit 6
+// clear in the same byte.
+static inline unsigned continuation_bytes_in_word(uint64_t w) {
+    uint64_t c = (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
+    // One per byte: the multiply sums the bytes into the top byte.
+    return (unsigned)((c * 0x0101010101010101ull) >> 56);
+}
+
+// Continuation bytes in [s, s + len), eight bytes at a time.
+static size_t count_continuation_bytes(const uint8_t *s, size_t len) {
+    size_t n = 0;
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        memcpy(&w, s + i, 8);
+        n += continuation_bytes_in_word(w);
+    }
+    for (; i < len; ++i) {
+        n += utf8_is_continuation(s[i]);
+    }
+    return n;
+}
+
 unichar utf8_get_char(const uint8_t *p) {
     uint8_t lead = *p++;
     if (lead < 0x80) {
@@ -30,19 +55,34 @@ const uint8_t *utf8_next_char(const uint8_t *p) {
 }
 
 size_t utf8_ptr_to_index(const uint8_t *s, const uint8_t *p) {
-    size_t n = 0;
-    for (; s < p; ++s) {
-        n += !utf8_is_continuation(*s);
+    if (p <= s) {
+        return 0;
     }
-    return n;
+    size_t len = (size_t)(p - s);
+    return len - count_continuation_bytes(s, len);
 }
 
 size_t utf8_charlen(const uint8_t *s, size_t len) {
-    size_t n = 0;
-    for (size_t i = 0; i < len; ++i) {
-        n += !utf8_is_continuation(s[i]);
+    return len - count_continuation_bytes(s, len);
+}
+
+bool utf8_is_ascii(const uint8_t *s, size_t len) {
+    uint64_t acc = 0;
+    size_t i = 0;
+    for (; i + 32 <= len; i += 32) {
+        uint64_t w[4];
+        memcpy(w, s + i, 32);
+        acc |= w[0] | w[1] | w[2] | w[3];
     }
-    return n;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        memcpy(&w, s + i, 8);
+        acc |= w;
+    }
+    for (; i < len; ++i) {
+        acc |= s[i];
+    }
+    return (acc & 0x8080808080808080ull) == 0;
 }
 
 size_t utf8_prefix_bytes(const uint8_t *s, size_t len, size_t n) {

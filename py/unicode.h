@@ -18,6 +18,10 @@
 // them (unicode.cpp) and adds the rest.
 #include "py/misc.h"
 
+// True when none of the len bytes at s is 0x80 or above (checked eight at a
+// time): there, byte offsets and code-point indexes coincide.
+bool utf8_is_ascii(const uint8_t *s, size_t len);
+
 // Largest code point the encoder and `chr` accept.
 constexpr unichar ZV_UNICODE_MAX = 0x10FFFF;
 
