@@ -232,60 +232,86 @@ int pyexec_file(const char *filename, pyexec_result_t *result) {
     return parse_compile_execute(filename, ZV_PARSE_FILE_INPUT, EXEC_OPT_SOURCE_FILENAME, result);
 }
 
+namespace {
+
+// Sentinel of the prompt steps below: keep going.
+constexpr int keep_going = -1;
+
+// One raw-prompt command: reads bytes up to CTRL-D and runs them, or
+// handles a control byte. Returns keep_going, or a code for the main loop.
+int raw_command(vstr_t *line, bool *banner) {
+    vstr_reset(line);
+    out(">");
+    for (;;) {
+        const int c = read_byte_quietly();
+        if (c == CHAR_CTRL_A) {
+            if (line->len == 2 && line->buf[0] == CHAR_CTRL_E && line->buf[1] == 'A') {
+                const int ret = raw_paste();
+                return (ret & EXEC_STATUS_FORCED_EXIT) ? ret : keep_going;
+            }
+            if (line->len == 2 && line->buf[0] == CHAR_CTRL_E) {
+                out_n("R\x00", 2);  // raw paste refused
+                return keep_going;
+            }
+            *banner = true;
+            return keep_going;
+        }
+        if (c == CHAR_CTRL_B) {
+            out("\r\n");
+            pyexec_mode_kind = PYEXEC_MODE_FRIENDLY_REPL;
+            return 0;
+        }
+        if (c == CHAR_CTRL_C) {
+            vstr_reset(line);
+            continue;
+        }
+        if (c == CHAR_CTRL_D) {
+            out("OK");
+            if (line->len == 0) {
+                out("\r\n");
+                return EXEC_STATUS_FORCED_EXIT;
+            }
+            const int ret =
+                parse_compile_execute(line, ZV_PARSE_FILE_INPUT, EXEC_OPT_PRINT_EOF | EXEC_OPT_SOURCE_VSTR, nullptr);
+            return (ret & (EXEC_STATUS_FORCED_EXIT | EXEC_STATUS_RELOAD)) ? ret : keep_going;
+        }
+        vstr_add_byte(line, (byte)c);
+    }
+}
+
+// Runs one prompt step in a protected region: the steps allocate on the
+// collected heap (the typed buffer, history), and a MemoryError there must
+// not escape the prompt. The exception is printed and the step abandoned.
+template <typename Step>
+int protected_step(Step step) {
+    volatile int ret = keep_going;
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        ret = step();
+        nlr_pop();
+    } else {
+        zv_handle_pending(ZV_HANDLE_PENDING_CALLBACKS_AND_CLEAR_EXCEPTIONS);
+        out("\r\n");
+        print_protected((zv_obj_t)(uintptr_t)nlr.ret_val, true);
+    }
+    return ret;
+}
+
+}  // namespace
+
 int pyexec_raw_repl(void) {
     vstr_t line;
     vstr_init(&line, 32);
+    bool banner = true;
     for (;;) {
-        out("raw REPL; CTRL-B to exit\r\n");
-        bool reprint_banner = false;
-        while (!reprint_banner) {
-            vstr_reset(&line);
-            out(">");
-            for (;;) {
-                const int c = read_byte_quietly();
-                if (c == CHAR_CTRL_A) {
-                    if (line.len == 2 && line.buf[0] == CHAR_CTRL_E && line.buf[1] == 'A') {
-                        const int ret = raw_paste();
-                        if (ret & EXEC_STATUS_FORCED_EXIT) {
-                            vstr_clear(&line);
-                            return ret;
-                        }
-                        break;
-                    }
-                    if (line.len == 2 && line.buf[0] == CHAR_CTRL_E) {
-                        out_n("R\x00", 2);  // raw paste refused
-                        break;
-                    }
-                    reprint_banner = true;
-                    break;
-                }
-                if (c == CHAR_CTRL_B) {
-                    out("\r\n");
-                    vstr_clear(&line);
-                    pyexec_mode_kind = PYEXEC_MODE_FRIENDLY_REPL;
-                    return 0;
-                }
-                if (c == CHAR_CTRL_C) {
-                    vstr_reset(&line);
-                    continue;
-                }
-                if (c == CHAR_CTRL_D) {
-                    out("OK");
-                    if (line.len == 0) {
-                        out("\r\n");
-                        vstr_clear(&line);
-                        return EXEC_STATUS_FORCED_EXIT;
-                    }
-                    const int ret = parse_compile_execute(&line, ZV_PARSE_FILE_INPUT,
-                                                          EXEC_OPT_PRINT_EOF | EXEC_OPT_SOURCE_VSTR, nullptr);
-                    if (ret & (EXEC_STATUS_FORCED_EXIT | EXEC_STATUS_RELOAD)) {
-                        vstr_clear(&line);
-                        return ret;
-                    }
-                    break;
-                }
-                vstr_add_byte(&line, (byte)c);
-            }
+        if (banner) {
+            out("raw REPL; CTRL-B to exit\r\n");
+            banner = false;
+        }
+        const int ret = protected_step([&] { return raw_command(&line, &banner); });
+        if (ret != keep_going) {
+            vstr_clear(&line);
+            return ret;
         }
     }
 }
@@ -336,93 +362,97 @@ bool paste_mode(vstr_t *line) {
 
 }  // namespace
 
+namespace {
+
+// One friendly-prompt statement: read (with continuation lines), run.
+// Returns keep_going, or a code for the main loop.
+int friendly_statement(vstr_t *line, bool *banner) {
+    if (*banner) {
+        out("\r\n");
+        out(pyexec_version_line);
+        out("\r\n");
+        *banner = false;
+    }
+    if (gc_is_locked()) {
+        // A program left the heap locked: the prompt needs it.
+        ZV_STATE_THREAD(gc_lock_depth) = 0;
+    }
+    vstr_reset(line);
+    bool failed;
+    int ret = readline_protected(line, ">>> ", &failed);
+    if (failed) {
+        return keep_going;
+    }
+    bool run_as_file = false;
+    switch (ret) {
+        case CHAR_CTRL_A:
+            out("\r\n");
+            pyexec_mode_kind = PYEXEC_MODE_RAW_REPL;
+            return 0;
+        case CHAR_CTRL_B:
+            out("\r\n");
+            *banner = true;
+            return keep_going;
+        case CHAR_CTRL_C:
+            out("\r\n");
+            return keep_going;
+        case CHAR_CTRL_D:
+            out("\r\n");
+            return EXEC_STATUS_FORCED_EXIT;
+        case CHAR_CTRL_E:
+            if (!paste_mode(line)) {
+                return keep_going;
+            }
+            run_as_file = true;
+            break;
+        default:
+            break;
+    }
+    if (!run_as_file) {
+        if (line->len == 0) {
+            return keep_going;
+        }
+        while (zv_repl_continue_with_input(vstr_null_terminated_str(line))) {
+            vstr_add_byte(line, '\n');
+            const char *prompt = "... ";
+            for (;;) {
+                ret = readline_protected(line, prompt, &failed);
+                if (failed) {
+                    return keep_going;
+                }
+                if (ret == CHAR_CTRL_C) {
+                    // Abandons the whole statement.
+                    out("\r\n");
+                    return keep_going;
+                }
+                if (ret == CHAR_CTRL_D || ret == 0) {
+                    break;
+                }
+                // Other control keys on an empty continuation line: keep
+                // editing the same line.
+                prompt = "";
+            }
+            if (ret == CHAR_CTRL_D) {
+                // Stop asking: run what is there.
+                out("\r\n");
+                break;
+            }
+        }
+    }
+    ret = parse_compile_execute(line, run_as_file ? ZV_PARSE_FILE_INPUT : ZV_PARSE_SINGLE_INPUT,
+                                EXEC_OPT_IS_REPL | EXEC_OPT_SOURCE_VSTR, nullptr);
+    return (ret & (EXEC_STATUS_FORCED_EXIT | EXEC_STATUS_RELOAD)) ? ret : keep_going;
+}
+
+}  // namespace
+
 int pyexec_friendly_repl(void) {
     vstr_t line;
     vstr_init(&line, 32);
     bool banner = true;
     for (;;) {
-        if (banner) {
-            out("\r\n");
-            out(pyexec_version_line);
-            out("\r\n");
-            banner = false;
-        }
-        if (gc_is_locked()) {
-            // A program left the heap locked: the prompt needs it.
-            ZV_STATE_THREAD(gc_lock_depth) = 0;
-        }
-        vstr_reset(&line);
-        bool failed;
-        int ret = readline_protected(&line, ">>> ", &failed);
-        if (failed) {
-            continue;
-        }
-        bool run_as_file = false;
-        switch (ret) {
-            case CHAR_CTRL_A:
-                out("\r\n");
-                vstr_clear(&line);
-                pyexec_mode_kind = PYEXEC_MODE_RAW_REPL;
-                return 0;
-            case CHAR_CTRL_B:
-                out("\r\n");
-                banner = true;
-                continue;
-            case CHAR_CTRL_C:
-                out("\r\n");
-                continue;
-            case CHAR_CTRL_D:
-                out("\r\n");
-                vstr_clear(&line);
-                return EXEC_STATUS_FORCED_EXIT;
-            case CHAR_CTRL_E:
-                if (!paste_mode(&line)) {
-                    continue;
-                }
-                run_as_file = true;
-                break;
-            default:
-                break;
-        }
-        if (!run_as_file) {
-            if (line.len == 0) {
-                continue;
-            }
-            bool abandoned = false;
-            while (!abandoned && zv_repl_continue_with_input(vstr_null_terminated_str(&line))) {
-                vstr_add_byte(&line, '\n');
-                const char *prompt = "... ";
-                for (;;) {
-                    ret = readline_protected(&line, prompt, &failed);
-                    if (failed || ret == CHAR_CTRL_C) {
-                        if (!failed) {
-                            out("\r\n");
-                        }
-                        abandoned = true;
-                        break;
-                    }
-                    if (ret == CHAR_CTRL_D) {
-                        out("\r\n");
-                        break;
-                    }
-                    if (ret == 0) {
-                        break;
-                    }
-                    // Other control keys on an empty continuation line:
-                    // keep editing the same line.
-                    prompt = "";
-                }
-                if (ret == CHAR_CTRL_D) {
-                    break;
-                }
-            }
-            if (abandoned) {
-                continue;
-            }
-        }
-        ret = parse_compile_execute(&line, run_as_file ? ZV_PARSE_FILE_INPUT : ZV_PARSE_SINGLE_INPUT,
-                                    EXEC_OPT_IS_REPL | EXEC_OPT_SOURCE_VSTR, nullptr);
-        if (ret & (EXEC_STATUS_FORCED_EXIT | EXEC_STATUS_RELOAD)) {
+        const int ret = protected_step([&] { return friendly_statement(&line, &banner); });
+        if (ret != keep_going) {
             vstr_clear(&line);
             return ret;
         }
