@@ -321,7 +321,13 @@ typedef struct _zv_obj_dict_t *zv_slot_type_locals_dict;
 // k, 1-based) is slots[k - 1].
 struct _zv_obj_type_t {
     ZV__OBJ_TYPE_HEADER
+#if defined(__clang__)
+    // Clang refuses to initialise a flexible array in C++: its builds (the
+    // fuzzing flavour) give every constant type room for all slots.
+    const void *slots[12];
+#else
     const void *slots[];
+#endif
 };
 
 // A type with room for all twelve slots, for types made at run time (user

@@ -266,11 +266,28 @@ def emit_pool(w, label, texts, null_first):
     for i in range(0, len(lengths), 16):
         w('    ' + ', '.join(str(x) for x in lengths[i:i + 16]) + ',')
     w('};')
+    pool_sym = 'zv_qstr_const_pool_static' if label == 'static' else 'zv_qstr_const_pool'
+    # Clang refuses to initialise a flexible array in C++: there the pool is
+    # a fixed-size copy of the layout defined under the pool's symbol.
+    w('#if defined(__clang__)')
+    w('struct zv_qstr_rom_pool_%s_t {' % label)
+    w('    const qstr_pool_t *prev;')
+    w('    size_t total_prev_len : (8 * sizeof(size_t) - 1);')
+    w('    size_t is_sorted : 1;')
+    w('    size_t alloc;')
+    w('    size_t len;')
+    w('    const qstr_hash_t *hashes;')
+    w('    const qstr_len_t *lengths;')
+    w('    const char *qstrs[%d];' % max(len(texts), 1))
+    w('};')
+    w('static_assert(offsetof(zv_qstr_rom_pool_%s_t, qstrs) == offsetof(qstr_pool_t, qstrs));' % label)
+    w('extern const zv_qstr_rom_pool_%s_t zv_qstr_rom_pool_%s __asm__("%s") = {' % (label, label, pool_sym))
+    w('#else')
+    w('const qstr_pool_t %s = {' % pool_sym)
+    w('#endif')
     if label == 'static':
-        w('const qstr_pool_t zv_qstr_const_pool_static = {')
         w('    nullptr, 0, 0, ZV_CFG_QSTR_ROM_POOL_ALLOC, %d,' % len(texts))
     else:
-        w('const qstr_pool_t zv_qstr_const_pool = {')
         w('    &zv_qstr_const_pool_static, ZV_QSTRPOOL_STATIC_LEN, 1, ZV_CFG_QSTR_ROM_POOL_ALLOC, %d,' % len(texts))
     w('    zv_qstr_%s_hashes, zv_qstr_%s_lengths,' % (label, label))
     w('    {')

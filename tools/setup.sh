@@ -1,10 +1,15 @@
 #!/bin/sh
 # Installs the packages the build and the tests need, only those missing.
+# With the argument `fuzz`, also what the fuzz targets need.
 # Runs apt-get update only when an install is needed and the package lists
 # are missing or stale (the install fails without it).
 set -eu
 
 PACKAGES="cmake ninja-build g++ python3 libgtest-dev libgmock-dev googletest python3-pexpect zlib1g-dev libmbedtls-dev valgrind"
+# `tools/setup.sh fuzz`: also clang and its fuzzing runtime (fuzz/run.sh).
+if [ "${1:-}" = fuzz ]; then
+    PACKAGES="$PACKAGES clang-14 libclang-rt-14-dev"
+fi
 
 missing=""
 for p in $PACKAGES; do
