@@ -43,10 +43,10 @@ def count(text):
 
 def main():
     n = int(sys.argv[1]) if len(sys.argv) > 1 else 20000
-    # The text stays under 20000 words; a bigger size means more passes.
-    text = make_text(min(n, 20000))
+    # The text stays under 10000 words; a bigger size means more passes.
+    text = make_text(min(n, 10000))
     total = 0
-    for _ in range(max(1, n // 5000)):
+    for _ in range(max(1, n // 2500)):
         counts, firsts = count(text)
         total += len(counts)
     keys = sorted(counts)

@@ -74,9 +74,16 @@ qstr qstr_find_strn(const char *str, size_t str_len) {
                 }
             }
         }
+        // Candidates are the entries with the same one-byte hash; memchr
+        // finds them without a compare per entry.
+        const qstr_hash_t *h = pool->hashes;
         for (size_t at = low; at <= high; ++at) {
-            if (pool->hashes[at] == hash && pool->lengths[at] == str_len &&
-                memcmp(pool->qstrs[at], str, str_len) == 0) {
+            const void *hit = memchr(h + at, hash, high - at + 1);
+            if (hit == nullptr) {
+                break;
+            }
+            at = (size_t)((const qstr_hash_t *)hit - h);
+            if (pool->lengths[at] == str_len && memcmp(pool->qstrs[at], str, str_len) == 0) {
                 return pool->total_prev_len + at;
             }
         }
