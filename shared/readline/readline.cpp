@@ -485,6 +485,11 @@ int readline_process_char(int c) {
 }
 
 int readline(vstr_t *line, const char *prompt) {
+    if (!serial_console_active()) {
+        // No console to edit on (a single program run on the host): the
+        // input ends at once, as CTRL-D on an empty line.
+        return CHAR_CTRL_D;
+    }
     readline_init(line, prompt);
     for (;;) {
         const int r = readline_process_char(zv_hal_stdin_rx_chr());

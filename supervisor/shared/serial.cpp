@@ -48,6 +48,8 @@ void serial_early_init(void) {
     _serial_console_early_inited = true;
 }
 
+bool serial_console_active(void) { return _serial_console_early_inited; }
+
 void serial_init(void) {
     serial_early_init();
     _serial_console_up = true;

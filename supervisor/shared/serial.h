@@ -18,6 +18,8 @@
 #include "py/misc.h"
 
 void serial_early_init(void);
+// Whether the board's console is in use (false in runner mode).
+bool serial_console_active(void);
 void serial_init(void);
 bool serial_connected(void);
 // Bytes waiting to be read.

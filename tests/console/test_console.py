@@ -303,6 +303,33 @@ class Interrupts(ConsoleTest):
         self.assertEqual(b.run("6*7\r"), b"6*7\r\n42\r\n>>> ")
 
 
+class Input(ConsoleTest):
+    def test_input_edits_a_line_and_ctrl_c_interrupts_it(self):
+        b = self.board
+        b.to_prompt()
+        b.send("s = input('name? ')\r")
+        self.assertEqual(b.until(b"\r\nname? "), b"s = input('name? ')\r\nname? ")
+        b.send("bxb\x7f\x7fob\r")
+        self.assertEqual(b.until(b">>> "), b"bxb\b\x1b[K\b\x1b[Kob\r\n>>> ")
+        self.assertEqual(b.run("s\r"), b"s\r\n'bob'\r\n>>> ")
+        b.send("input()\r")
+        b.until(b"input()\r\n")
+        b.send("ab")
+        self.assertEqual(b.until(b"ab"), b"ab")
+        b.send("\x03")
+        out = b.until(b">>> ")
+        self.assertTrue(out.startswith(b"Traceback (most recent call last):\r\n"), out)
+        self.assertIn(b"KeyboardInterrupt", out)
+        # Bytes still queued when CTRL-C arrives are dropped with it (those
+        # read before it may have been echoed); nothing reaches the prompt.
+        b.send("input()\r")
+        b.until(b"input()\r\n")
+        b.send("lost\x03")
+        out = b.until(b">>> ")
+        self.assertIn(b"KeyboardInterrupt", out)
+        self.assertEqual(b.run("1\r"), b"1\r\n1\r\n>>> ")
+
+
 class PasteMode(ConsoleTest):
     def test_paste_runs_file_input_interactively(self):
         b = self.board
