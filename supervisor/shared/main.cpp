@@ -70,6 +70,9 @@ ZV_WEAK void zv_vfs_umount_heap_mounts(void);
 // ---- Records that survive a phase -------------------------------------------------
 
 static pyexec_result_t _exec_result;
+// Name of the type of _exec_result's exception, taken while the heap is up
+// (the exception, and a class's run-time name, die with the interpreter).
+static char _exec_result_type_name[33];
 static const char *_current_executing_filename;
 static char *prev_traceback_string;
 supervisor_next_code_info_t *next_code_configuration;
@@ -272,6 +275,7 @@ static bool maybe_run_list(const char *const *filenames, size_t n) {
     _exec_result.return_code = 0;
     _exec_result.exception = ZV_WORD_NULL;
     _exec_result.exception_line = 0;
+    _exec_result_type_name[0] = '\0';
     const char *filename = nullptr;
     for (size_t i = 0; i < n && filename == nullptr; i++) {
         if (zv_vfs_import_stat(filenames[i]) == ZV_IMPORT_STAT_FILE) {
@@ -287,6 +291,14 @@ static bool maybe_run_list(const char *const *filenames, size_t n) {
     _current_executing_filename = filename;
     status_bar_update();
     pyexec_file(filename, &_exec_result);
+    _exec_result_type_name[0] = '\0';
+    if (_exec_result.exception != ZV_WORD_NULL) {
+        size_t n;
+        const byte *name = qstr_data(zv_obj_get_type(_exec_result.exception)->name, &n);
+        n = n < sizeof(_exec_result_type_name) - 1 ? n : sizeof(_exec_result_type_name) - 1;
+        memcpy(_exec_result_type_name, name, n);
+        _exec_result_type_name[n] = '\0';
+    }
     _current_executing_filename = nullptr;
     status_bar_update();
     return true;
@@ -297,10 +309,11 @@ void supervisor_execution_status(void) {
     if (_current_executing_filename != nullptr) {
         zv_print_str(p, _current_executing_filename);
     } else if (_exec_result.return_code == EXEC_STATUS_EXCEPTION && _exec_result.exception_line > 0 &&
-               _exec_result.exception != ZV_WORD_NULL && _vm_is_running) {
-        // The exception object lives on the heap: only while it is up.
-        zv_printf(p, "%d@%s %q", _exec_result.exception_line, _exec_result.exception_filename,
-                  zv_obj_get_type(_exec_result.exception)->name);
+               _exec_result_type_name[0] != '\0') {
+        // The recorded name, never the exception itself: it may lie in a
+        // heap that is gone.
+        zv_printf(p, "%d@%s %s", _exec_result.exception_line, _exec_result.exception_filename,
+                  _exec_result_type_name);
     } else {
         zv_print_str(p, "Done");
     }
@@ -630,7 +643,9 @@ int tarnwick_main(void) {
         start_zv(safe_mode);
         CALL_IF(usb_setup_with_vm);
         autoreload_suspend(AUTORELOAD_SUSPEND_REPL);
-        if (safe_mode == SAFE_MODE_NONE) {
+        // Not in raw mode: its output would land in the byte protocol of the
+        // tool driving the board.
+        if (safe_mode == SAFE_MODE_NONE && pyexec_mode_kind != PYEXEC_MODE_RAW_REPL) {
             static const char *const repl_py[] = {"repl.py"};
             maybe_run_list(repl_py, 1);
         }
