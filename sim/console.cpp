@@ -48,6 +48,32 @@ void restore_terminal() {
     }
 }
 
+// A crash or a kill must not leave the user's terminal raw. tcsetattr is
+// async-signal-safe; the handler then lets the signal take its course.
+void restore_terminal_on_signal(int sig) {
+    tcsetattr(0, TCSANOW, &g_tty_saved_mode);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void restore_terminal_on_fatal_signals() {
+    static const int kSignals[] = {
+        SIGABRT, SIGTERM, SIGHUP, SIGQUIT,
+#if !ZV_CHECKED
+        // The sanitizers report these themselves; their handlers stay.
+        SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+#endif
+    };
+    for (int sig : kSignals) {
+        struct sigaction sa;
+        memset(&sa, 0, sizeof sa);
+        sa.sa_handler = restore_terminal_on_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
 void write_all(int fd, const char *s, size_t n) {
     while (n > 0) {
         ssize_t w = write(fd, s, n);
@@ -181,6 +207,7 @@ void console_start(bool pty) {
             tcsetattr(0, TCSAFLUSH, &t);
             add_exit_hook(restore_terminal);
             atexit(restore_terminal);
+            restore_terminal_on_fatal_signals();
         }
     }
     wire_console_uart();
