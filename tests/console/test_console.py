@@ -10,6 +10,7 @@ import argparse
 import os
 import re
 import shutil
+import socket
 import sys
 import tempfile
 import time
@@ -38,6 +39,8 @@ class Board:
         env.pop("TW_LOG", None)
         env["TW_FLASH_IMAGE"] = os.path.join(self.dir, "flash.img")
         env["TW_REBOOT"] = "exit"
+        self.control_path = os.path.join(self.dir, "control")
+        env["TW_CONTROL"] = self.control_path
         self.child = pexpect.spawn(TARNWICK, [], env=env, timeout=10)
         self.raw = b""  # everything received, title sequences removed
 
@@ -46,6 +49,20 @@ class Board:
             self.child.sendcontrol("]")
             self.child.expect(pexpect.EOF)
         shutil.rmtree(self.dir, ignore_errors=True)
+
+    def control(self, command):
+        """One command on the board's control channel; its reply line."""
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.settimeout(5)
+            s.connect(self.control_path)
+            s.sendall(command.encode() + b"\n")
+            reply = b""
+            while not reply.endswith(b"\n"):
+                chunk = s.recv(256)
+                if not chunk:
+                    break
+                reply += chunk
+        return reply.decode().strip()
 
     def send(self, data):
         if isinstance(data, str):
@@ -131,6 +148,22 @@ class StartAndReboot(ConsoleTest):
         out = b.waiting()
         self.assertTrue(out.startswith(b"soft reboot\r\n"), out)
         self.assertTrue(out.endswith(DONE + BANNER), out)
+
+    def test_banner_again_after_the_console_reconnects(self):
+        b = self.board
+        b.waiting()
+        self.assertEqual(b.control("ready cdc_acm_uart0 0"), "ok")
+        time.sleep(0.2)
+        self.assertEqual(b.control("ready cdc_acm_uart0 1"), "ok")
+        self.assertEqual(b.until(b"Use CTRL-D to reload.\r\n"), BANNER)
+        # A key sent while no host is attached waits; once attached again
+        # it is read before the banner would be printed.
+        self.assertEqual(b.control("ready cdc_acm_uart0 0"), "ok")
+        time.sleep(0.2)
+        b.send("x")
+        self.assertEqual(b.quiet(0.3), b"")
+        self.assertEqual(b.control("ready cdc_acm_uart0 1"), "ok")
+        self.assertEqual(b.until(b">>> "), PROMPT_BANNER)
 
     def test_sys_exit_and_fresh_interpreter(self):
         b = self.board
