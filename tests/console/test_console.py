@@ -410,7 +410,9 @@ class RawMode(ConsoleTest):
         self.assertEqual(b.until(b">"), b"OK\r\nsoft reboot\r\nraw REPL; CTRL-B to exit\r\n>")
 
     def raw_paste(self, program):
-        """Sends `program` with raw-paste flow control; returns (grants, reply)."""
+        """Sends `program` with raw-paste flow control, as a host tool does:
+        waits for a window grant (0x01) when its window is used up, and stops
+        early when the board sends 0x04. Returns (grants, stopped, reply)."""
         b = self.board
         b.send("\x05A\x01")
         self.assertEqual(b.until(b"R\x01"), b"R\x01")
@@ -419,20 +421,30 @@ class RawMode(ConsoleTest):
         window = 128
         remain = window  # the 0x01 after the size is the first window
         grants = 0
+        stopped = False
         data = program.encode()
         pos = 0
-        while pos < len(data):
+        while pos < len(data) and not stopped:
             if remain == 0:
-                b.until(b"\x01")
-                grants += 1
-                remain += window
+                while True:
+                    c = b.child.read(1)
+                    if c == b"\x01":
+                        grants += 1
+                        remain += window
+                        break
+                    if c == b"\x04":
+                        stopped = True
+                        break
+                continue
             n = min(remain, len(data) - pos)
             b.send(data[pos:pos + n])
             pos += n
             remain -= n
         b.send("\x04")
         reply = b.until(b"\x04>")
-        return grants, reply
+        if stopped:
+            reply = b"\x04" + reply
+        return grants, stopped, reply
 
     def test_raw_paste_of_a_4000_byte_program(self):
         lines = []
@@ -446,12 +458,13 @@ class RawMode(ConsoleTest):
         program = "".join(lines) + "print(v%d, %d)\n" % (i - 1, size)
         program += "#" * (4000 - len(program) - 1) + "\n"
         self.assertEqual(len(program), 4000)
-        grants, reply = self.raw_paste(program)
+        grants, stopped, reply = self.raw_paste(program)
+        self.assertFalse(stopped)
         self.assertEqual(grants, 4000 // 128)
         self.assertEqual(reply, b"\x04" + ("%d %d\r\n" % (i - 1, size)).encode() + b"\x04\x04>")
 
     def test_raw_paste_run_time_error_does_not_hang(self):
-        grants, reply = self.raw_paste("x = 1\nprint(x)\nraise ValueError(x)\n")
+        grants, stopped, reply = self.raw_paste("x = 1\nprint(x)\nraise ValueError(x)\n")
         self.assertTrue(reply.startswith(b"\x041\r\n\x04Traceback (most recent call last):\r\n"), reply)
         self.assertTrue(reply.endswith(b"ValueError: 1\r\n\x04>"), reply)
         # The prompt is usable at once.
@@ -459,9 +472,16 @@ class RawMode(ConsoleTest):
         self.assertEqual(self.board.until(b">"), b"OK3\r\n\x04\x04>")
 
     def test_raw_paste_syntax_error_and_cancel(self):
-        grants, reply = self.raw_paste("print(1\n")
+        grants, stopped, reply = self.raw_paste("print(1\n")
         self.assertTrue(reply.startswith(b"\x04\x04Traceback"), reply)
         self.assertIn(b"SyntaxError", reply)
+        # An error early in a long source: the board tells the host to stop
+        # (0x04) and discards what is still sent up to the host's CTRL-D.
+        grants, stopped, reply = self.raw_paste("def f(:\n" + "#" * 3000 + "\nprint('never')\n")
+        self.assertTrue(stopped)
+        self.assertTrue(reply.startswith(b"\x04\x04Traceback"), reply)
+        self.assertIn(b"SyntaxError", reply)
+        self.assertNotIn(b"never", reply)
         b = self.board
         b.send("\x05A\x01")
         b.until(b"\x80\x00\x01")
