@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "lib/tlsf/tlsf.h"
@@ -328,6 +329,34 @@ TEST(PortHeap, InjectedFailures) {
     port_free(c);
     port_free(small);
     EXPECT_EQ(port_heap_get_bytes_in_use(), 0u);
+}
+
+TEST(PortHeap, ThreadsShareThePool) {
+    // The main thread and a USB-like thread allocate at the same time.
+    size_t largest = port_heap_get_largest_free_size();
+    auto churn = [](unsigned seed) {
+        std::mt19937 rng(seed);
+        std::vector<void *> held;
+        for (int i = 0; i < 5000; i++) {
+            if (held.size() < 20 && rng() % 2) {
+                if (void *p = port_malloc(16 + rng() % 2000, false)) {
+                    memset(p, 0x5a, 16);
+                    held.push_back(p);
+                }
+            } else if (!held.empty()) {
+                port_free(held.back());
+                held.pop_back();
+            }
+        }
+        for (void *p : held) {
+            port_free(p);
+        }
+    };
+    std::thread other(churn, 1);
+    churn(2);
+    other.join();
+    EXPECT_EQ(port_heap_get_bytes_in_use(), 0u);
+    EXPECT_EQ(port_heap_get_largest_free_size(), largest);
 }
 
 }  // namespace

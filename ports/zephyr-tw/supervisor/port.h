@@ -7,7 +7,7 @@
 // the RTOS C library's allocator as the fallback when the pool is missing or
 // full. Every block, from either allocator, lies in RAM addressable by a
 // 32-bit object word. A block is returned to the allocator whose memory
-// holds it. Not for use from interrupt context.
+// holds it. Safe from any thread (one mutex); not from interrupt context.
 #pragma once
 
 #include <stddef.h>

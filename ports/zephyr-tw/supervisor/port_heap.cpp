@@ -9,6 +9,7 @@
 #include "ports/zephyr-tw/supervisor/port.h"
 
 #include <string.h>
+#include <zephyr/kernel.h>
 #include <zephyr/linker/ram_bounds.h>
 #include <zephyr/sys/libc_heap.h>
 #include <zephyr/sys/printk.h>
@@ -19,6 +20,18 @@ namespace {
 
 constexpr size_t kMinRegion = 1024;
 constexpr size_t kNoPoolLargestFree = 65536;
+
+// The pool is shared by the main thread and the RTOS's other threads (USB).
+K_MUTEX_DEFINE(heap_mutex);
+
+// Holds heap_mutex for a scope. Nothing in this file raises, so no
+// non-local return ever crosses a frame holding one.
+struct HeapLock {
+    HeapLock() { k_mutex_lock(&heap_mutex, K_FOREVER); }
+    ~HeapLock() { k_mutex_unlock(&heap_mutex); }
+    HeapLock(const HeapLock &) = delete;
+    HeapLock &operator=(const HeapLock &) = delete;
+};
 
 bool heap_initialised;
 tlsf_heap *heap;
@@ -43,6 +56,7 @@ bool in_pool(const void *ptr) { return heap && tlsf_contains(heap, ptr); }
 }  // namespace
 
 void port_heap_init(void) {
+    HeapLock lock;
     if (heap_initialised) {
         return;
     }
@@ -74,6 +88,7 @@ void port_heap_init(void) {
 void *port_malloc(size_t size, bool dma_capable) {
     (void)dma_capable;  // all RAM on this board is reachable by DMA
     port_heap_init();
+    HeapLock lock;
     if (injected_failure(size)) {
         return nullptr;
     }
@@ -91,6 +106,7 @@ void port_free(void *ptr) {
     if (!ptr) {
         return;
     }
+    HeapLock lock;
     if (in_pool(ptr)) {
         bytes_in_use -= tlsf_block_size(ptr);
         tlsf_free(heap, ptr);
@@ -107,6 +123,7 @@ void *port_realloc(void *ptr, size_t size, bool dma_capable) {
         port_free(ptr);
         return nullptr;
     }
+    HeapLock lock;
     if (!in_pool(ptr)) {
         if (injected_failure(size)) {
             return nullptr;
@@ -135,12 +152,23 @@ void *port_realloc(void *ptr, size_t size, bool dma_capable) {
 
 size_t port_heap_get_largest_free_size(void) {
     port_heap_init();
+    HeapLock lock;
     return heap ? tlsf_largest_fit(heap) : kNoPoolLargestFree;
 }
 
-size_t port_heap_get_bytes_in_use(void) { return bytes_in_use; }
+size_t port_heap_get_bytes_in_use(void) {
+    HeapLock lock;
+    return bytes_in_use;
+}
 
 bool port_heap_owns(const void *ptr) { return in_pool(ptr); }
 
-void port_heap_fail_above(size_t size) { fail_at_or_above = size; }
-void port_heap_fail_nth(unsigned nth) { fail_countdown = nth; }
+void port_heap_fail_above(size_t size) {
+    HeapLock lock;
+    fail_at_or_above = size;
+}
+
+void port_heap_fail_nth(unsigned nth) {
+    HeapLock lock;
+    fail_countdown = nth;
+}
