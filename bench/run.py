@@ -172,7 +172,7 @@ def bench(args, benches):
             "",
             "Produced by `tools/bench` (bench/run.py). Do not edit by hand.",
             "",
-            "- date: %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"),
+            "- date: %s" % datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
             "- machine: %s" % machine_text(),
             "- reference: %s" % subprocess.run([args.python, "--version"], capture_output=True, text=True).stdout.strip(),
             "- rounds: %d, alternating the two interpreters; figures are medians of the child's user+sys CPU time" % args.rounds,
@@ -181,7 +181,7 @@ def bench(args, benches):
             "",
         ]
         with open(args.out, "w") as f:
-            f.write("\n".join(head) + table + "\n")
+            f.write("\n".join(head) + "\n" + table + "\n")
     return 0
 
 

@@ -623,6 +623,11 @@ static void run_finalisers(bool keep_finalised) {
         size_t last = area->gc_last_used_block;
         size_t total = area_total_blocks(area);
         for (size_t b = 0; b <= last && b < total; ++b) {
+            if (b % BLOCKS_PER_FTB == 0 && area->gc_finaliser_table_start[b / BLOCKS_PER_FTB] == 0) {
+                // No finaliser among these eight blocks.
+                b += BLOCKS_PER_FTB - 1;
+                continue;
+            }
             if (!ftb_get(area, b) || atb_get_kind(area, b) != AT_HEAD) {
                 continue;
             }
