@@ -88,10 +88,12 @@ void write_all(int fd, const char *s, size_t n) {
     }
 }
 
-// One received chunk (a USB packet): to the console UART when a driver
-// uses it, else to the port console path byte by byte.
+// One received chunk (a USB packet). The console's two faces are one
+// stream: bytes go to the port console path when the supervisor listens
+// there (a receive handler is set), else to the USB console UART when a
+// driver uses it, else they wait in the port console queue.
 void deliver(const uint8_t *data, size_t n) {
-    if (sim::uart_receive("cdc_acm_uart0", data, n)) {
+    if (!g_rx_handler.load() && sim::uart_receive("cdc_acm_uart0", data, n)) {
         return;
     }
     for (size_t i = 0; i < n; i++) {

@@ -1,7 +1,8 @@
 // The board's serial console on the host: this terminal (raw mode, restored
 // on exit) or a pseudo-terminal. Received bytes go to the firmware's receive
-// handler in interrupt context and then to a queue read by
-// port_console_read_byte_timeout. CTRL-] on the terminal leaves the
+// handler (port_console_set_rx_handler) in interrupt context and then to a
+// queue read by port_console_read_byte_timeout; with no such handler but a
+// driver on the USB console UART (cdc_acm_uart0), they go to that UART. CTRL-] on the terminal leaves the
 // simulator; SIGUSR1 presses the reset button (the process starts again
 // with reset cause "PIN").
 #pragma once
