@@ -1,16 +1,21 @@
 // Auto-reload state and the run reason; see reload.h.
 #include "supervisor/shared/reload.h"
 
+#include <atomic>
+
 #include "py/runtime.h"
 #include "supervisor/shared/port_hooks.h"
 #include "supervisor/shared/tick.h"
 
-static volatile uint8_t _run_reason;
-static volatile bool autoreload_enabled;
-static volatile uint32_t autoreload_suspended;
-static volatile uint32_t last_autoreload_trigger;
+// Shared with the USB thread and interrupts: whole-word atomic accesses,
+// and the suspend bits change by atomic or/and (two contexts set and clear
+// different bits).
+static std::atomic<uint8_t> _run_reason;
+static std::atomic<bool> autoreload_enabled;
+static std::atomic<uint32_t> autoreload_suspended;
+static std::atomic<uint32_t> last_autoreload_trigger;
 
-supervisor_run_reason_t supervisor_get_run_reason(void) { return (supervisor_run_reason_t)_run_reason; }
+supervisor_run_reason_t supervisor_get_run_reason(void) { return (supervisor_run_reason_t)_run_reason.load(); }
 
 void supervisor_set_run_reason(supervisor_run_reason_t reason) { _run_reason = (uint8_t)reason; }
 
@@ -23,9 +28,9 @@ void autoreload_disable(void) { autoreload_enabled = false; }
 
 bool autoreload_is_enabled(void) { return autoreload_enabled; }
 
-void autoreload_suspend(uint32_t mask) { autoreload_suspended = autoreload_suspended | mask; }
+void autoreload_suspend(uint32_t mask) { autoreload_suspended.fetch_or(mask); }
 
-void autoreload_resume(uint32_t mask) { autoreload_suspended = autoreload_suspended & ~mask; }
+void autoreload_resume(uint32_t mask) { autoreload_suspended.fetch_and(~mask); }
 
 void reload_initiate(supervisor_run_reason_t reason) {
     supervisor_set_run_reason(reason);

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <atomic>
+
 #include "ports/zephyr-tw/supervisor/port.h"
 #include "py/msg.h"
 #include "py/print.h"
@@ -10,7 +12,7 @@
 #include "py/stream.h"
 #include "supervisor/shared/background_callback.h"
 
-volatile int zv_interrupt_char = -1;
+std::atomic<int> zv_interrupt_char{-1};
 
 static bool _serial_console_early_inited;
 static bool _serial_console_up;
@@ -21,9 +23,9 @@ static bool _serial_display_write_disabled;
 // read_count bytes taken from the port's queue, both in the same order; a
 // byte whose number is at or below discard_through was received before (or
 // was) a matched interrupt character and is dropped on reading.
-static volatile uint32_t rx_count;
-static volatile uint32_t discard_through;
-static volatile bool discard_armed;
+static std::atomic<uint32_t> rx_count;
+static std::atomic<uint32_t> discard_through;
+static std::atomic<bool> discard_armed;
 static uint32_t read_count;
 // One byte taken from the port queue but not yet read (for the byte count).
 static int peeked = -1;
@@ -34,7 +36,8 @@ static char last_cooked_byte;
 static void console_rx_handler(uint8_t byte) {
     const uint32_t n = rx_count + 1;
     rx_count = n;
-    if (zv_interrupt_char >= 0 && byte == (uint8_t)zv_interrupt_char) {
+    const int interrupt_char = zv_interrupt_char.load();
+    if (interrupt_char >= 0 && byte == (uint8_t)interrupt_char) {
         discard_through = n;
         discard_armed = true;
         zv_sched_keyboard_interrupt();
@@ -66,7 +69,7 @@ static int take_byte(int timeout_ms) {
             return -1;
         }
         read_count++;
-        if (discard_armed && (int32_t)(read_count - discard_through) <= 0) {
+        if (discard_armed.load() && (int32_t)(read_count - discard_through.load()) <= 0) {
             continue;
         }
         return c;

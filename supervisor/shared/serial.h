@@ -15,6 +15,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
+
 #include "py/misc.h"
 
 void serial_early_init(void);
@@ -56,4 +58,5 @@ uintptr_t zv_hal_stdio_poll(uintptr_t poll_flags);
 void zv_hal_set_interrupt_char(int c);
 bool zv_hal_is_interrupted(void);
 
-extern volatile int zv_interrupt_char;
+// Read by the receive handler in interrupt context.
+extern std::atomic<int> zv_interrupt_char;
