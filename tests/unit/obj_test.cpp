@@ -9,6 +9,7 @@
 #include "py/objstr.h"
 #include "py/objtuple.h"
 #include "py/pystack.h"
+#include "py/state.h"
 #include "tests/unit/zv_fixture.h"
 
 namespace {
@@ -240,6 +241,12 @@ TEST_F(ObjTest, Printing) {
     EXPECT_EQ(repr(ZV_OBJ_FROM_PTR(bare)), "<object>");
     zv_obj_t set = zv_obj_new_set(0, nullptr);
     EXPECT_EQ(raised([set] { repr(set, PRINT_JSON); }), "TypeError: can't convert set to json");
+    // A pending keyboard interrupt stops printing at once (it is raised at
+    // the next pending-work check).
+    ZV_STATE_THREAD(zv_pending_exception) = ZV_OBJ_FROM_PTR(&ZV_STATE_VM(zv_kbd_exception));
+    EXPECT_EQ(repr(ZV_CONST_TRUE), "");
+    ZV_STATE_THREAD(zv_pending_exception) = ZV_WORD_NULL;
+    EXPECT_EQ(repr(ZV_CONST_TRUE), "True");
 }
 
 TEST_F(ObjTest, Truth) {
