@@ -198,6 +198,28 @@ class LineEditing(ConsoleTest):
         self.assertEqual(out, b"xprint(5)" + b"\x1b[9D" + b"\x1b[Kprint(5)\x1b[8D" + b"print(5)" +
                          b"\r\n5\r\n>>> ")
 
+    def test_more_editing_keys(self):
+        # (keys typed, what comes back up to the next prompt)
+        cases = [
+            # CTRL-A / CTRL-E on a non-empty line, ESC O H / ESC O F.
+            ("23\x01\x051\r", b"23\b\b231\r\n231\r\n>>> "),
+            ("45\x1bOH6\x1bOF\r", b"45\b\b645\b\b45\r\n645\r\n>>> "),
+            # ESC [ 1 ~ and ESC [ 4 ~ (home, end); unknown sequences do nothing.
+            ("78\x1b[1~9\x1b[4~\x1b[Z\x1b[5~\r", b"78\b\b978\b\b78\r\n978\r\n>>> "),
+            # TAB after white space indents by four spaces.
+            ("1 +\t2\r".replace("+", "+ "), b"1 +     2\r\n3\r\n>>> "),
+            # A two-byte character echoes once complete and is deleted whole,
+            # and cursor moves count it as one column.
+            ('s = "\u00e9"\x1b[D\x7f\r', b's = "\xc3\xa9"\b\b\x1b[K"\b\r\n>>> '),
+            ("s\r", b"s\r\n''\r\n>>> "),
+        ]
+        for keys, expected in cases:
+            with self.subTest(keys=keys):
+                self.assertEqual(self.board.run(keys), expected)
+        # CTRL-L clears the screen and shows the prompt and the line again.
+        self.board.send("12\x1b[D\x0c\r")
+        self.assertEqual(self.board.until(b"\r\n12\r\n>>> "), b"12\b\x1b[;H\x1b[2J>>> 12\b\r\n12\r\n>>> ")
+
     def test_history(self):
         b = self.board
         b.run("10\r")
