@@ -32,15 +32,25 @@ int64_t monotonic_ns() {
 
 const int64_t g_boot_ns = monotonic_ns();
 
+// TW_TIME_SCALE=N makes the board's clock run N times faster than the
+// host's (long suites with second-scale waits); 1 by default.
+const int64_t g_time_scale = [] {
+    const char *v = getenv("TW_TIME_SCALE");
+    long n = v ? strtol(v, nullptr, 10) : 1;
+    return int64_t(n >= 1 && n <= 1000 ? n : 1);
+}();
+
 int64_t now_ticks() {
-    return (monotonic_ns() - g_boot_ns) * CONFIG_SYS_CLOCK_TICKS_PER_SEC / 1000000000;
+    __int128 elapsed = monotonic_ns() - g_boot_ns;
+    return int64_t(elapsed * g_time_scale * CONFIG_SYS_CLOCK_TICKS_PER_SEC / 1000000000);
 }
 
 using Clock = std::chrono::steady_clock;
 
 // Host time point of a kernel tick (rounded up so a wait never ends early).
 Clock::time_point tick_time(int64_t tick) {
-    int64_t ns = g_boot_ns + (tick * 1000000000 + CONFIG_SYS_CLOCK_TICKS_PER_SEC - 1) / CONFIG_SYS_CLOCK_TICKS_PER_SEC;
+    __int128 per_sec = __int128(CONFIG_SYS_CLOCK_TICKS_PER_SEC) * g_time_scale;
+    int64_t ns = g_boot_ns + int64_t((__int128(tick) * 1000000000 + per_sec - 1) / per_sec);
     return Clock::time_point(std::chrono::nanoseconds(ns));
 }
 
@@ -192,7 +202,7 @@ int32_t k_msleep(int32_t ms) { return k_sleep(K_MSEC(ms)); }
 int32_t k_usleep(int32_t us) { return k_sleep(K_USEC(us)); }
 
 void k_busy_wait(uint32_t usec) {
-    int64_t end = monotonic_ns() + int64_t(usec) * 1000;
+    int64_t end = monotonic_ns() + int64_t(usec) * 1000 / g_time_scale;
     while (monotonic_ns() < end) {
     }
 }
