@@ -12,6 +12,7 @@
 #include "py/objtuple.h"
 #include "py/runtime.h"
 #include "py/stream.h"
+#include "supervisor/shared/serial.h"
 
 // ---- Console streams -------------------------------------------------------------
 
@@ -20,14 +21,21 @@ typedef struct _zv_obj_console_stream_t {
     int fd;
 } zv_obj_console_stream_t;
 
+// On the board the console layer delivers bytes (serving background work and
+// raising a pending CTRL-C while it waits) and a terminal's CR ends a line;
+// the program runner reads the process's input directly.
 static zv_uint_t console_read(zv_obj_t self_in, void *buf, zv_uint_t size, int *errcode) {
     (void)self_in;
     (void)errcode;
     byte *p = (byte *)buf;
+    const bool board = serial_console_active();
     for (zv_uint_t i = 0; i < size; ++i) {
-        const int c = port_console_read_byte_timeout(-1);
+        int c = board ? zv_hal_stdin_rx_chr() : port_console_read_byte_timeout(-1);
         if (c < 0) {
             return i;
+        }
+        if (board && c == '\r') {
+            c = '\n';
         }
         p[i] = (byte)c;
         if (c == '\n' || c == '\r') {
@@ -40,8 +48,8 @@ static zv_uint_t console_read(zv_obj_t self_in, void *buf, zv_uint_t size, int *
 static zv_uint_t console_write(zv_obj_t self_in, const void *buf, zv_uint_t size, int *errcode) {
     (void)errcode;
     const zv_obj_console_stream_t *self = (const zv_obj_console_stream_t *)ZV_OBJ_TO_PTR(self_in);
-    if (self->fd == 2) {
-        port_stderr_write((const char *)buf, size);
+    if (self->fd == 2 && !serial_console_active()) {
+        port_stderr_write((const char *)buf, size);  // the runner's error stream
     } else {
         zv_hal_stdout_tx_strn_cooked((const char *)buf, size);
     }
