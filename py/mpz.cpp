@@ -450,7 +450,14 @@ size_t mpz_set_from_str(mpz_t *z, const char *str, size_t len, bool neg, unsigne
     mpn_base_chunk(base, &chunk_mul, &chunk_chars);
     mpz_dbl_dig_t acc = 0, acc_mul = 1;
     unsigned acc_n = 0;
+    // A long digit string costs a pass over the digits per chunk: pending
+    // interrupts get a turn now and then (z is a fresh destination, so a
+    // raise leaves nothing half-changed that anyone sees).
+    unsigned flushes = 0;
     auto flush = [&]() {
+        if (z->len > kYieldRowsFrom && (++flushes & 63) == 0) {
+            zv_pending_check();
+        }
         // z = z * acc_mul + acc
         mpz_dbl_dig_t carry = acc;
         for (size_t i = 0; i < z->len; ++i) {

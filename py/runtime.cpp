@@ -857,7 +857,17 @@ static zv_iternext_fun_t type_get_iternext(const zv_obj_type_t *type) {
     return nullptr;
 }
 
+// Native loops over iterators (sum, max, any, deque, ...) may run for very
+// long without reaching an interpreter pending-work check: every step takes
+// a pending interrupt, as a step of a Python iterator would.
+static inline void iternext_take_pending(void) {
+    if (ZV_UNLIKELY(ZV_STATE_THREAD(zv_pending_exception) != ZV_WORD_NULL)) {
+        zv_pending_check();
+    }
+}
+
 zv_obj_t zv_iternext_allow_raise(zv_obj_t o) {
+    iternext_take_pending();
     const zv_obj_type_t *type = zv_obj_get_type(o);
     zv_iternext_fun_t next = type_get_iternext(type);
     if (next != nullptr) {
@@ -874,6 +884,7 @@ zv_obj_t zv_iternext_allow_raise(zv_obj_t o) {
 
 zv_obj_t zv_iternext(zv_obj_t o) {
     zv_cstack_check();
+    iternext_take_pending();
     const zv_obj_type_t *type = zv_obj_get_type(o);
     zv_iternext_fun_t next = type_get_iternext(type);
     if (next != nullptr) {
