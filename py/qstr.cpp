@@ -27,6 +27,7 @@ void qstr_reset(void) {
     ZV_STATE_VM(qstr_last_chunk) = nullptr;
     ZV_STATE_VM(qstr_last_alloc) = 0;
     ZV_STATE_VM(qstr_last_used) = 0;
+    memset(ZV_STATE_VM(qstr_find_cache), 0, sizeof(ZV_STATE_VM(qstr_find_cache)));
 }
 
 void qstr_init(void) {
@@ -58,24 +59,26 @@ qstr qstr_find_strn(const char *str, size_t str_len) {
         return ZV_QSTR_;
     }
     qstr_hash_t hash = qstr_compute_hash((const byte *)str, str_len);
+    // Programs look the same few texts up again and again (words, one-char
+    // strings): the last hit for this hash is tried before the pools.
+    qstr cached = ZV_STATE_VM(qstr_find_cache)[hash];
+    if (cached != 0) {
+        size_t cached_len;
+        const byte *cached_data = qstr_data(cached, &cached_len);
+        if (cached_len == str_len && memcmp(cached_data, str, str_len) == 0) {
+            return cached;
+        }
+    }
     for (const qstr_pool_t *pool = ZV_STATE_VM(last_pool); pool != nullptr; pool = pool->prev) {
         if (pool->len == 0) {
             continue;
         }
         size_t low = 0;
         size_t high = pool->len - 1;
-        if (pool->is_sorted) {
-            while (high - low > 1) {
-                size_t mid = (low + high) / 2;
-                if (strncmp(str, pool->qstrs[mid], str_len) > 0) {
-                    low = mid;
-                } else {
-                    high = mid;
-                }
-            }
-        }
         // Candidates are the entries with the same one-byte hash; memchr
-        // finds them without a compare per entry.
+        // finds them without a compare per entry. A sorted pool is searched
+        // the same way: a byte scan of its hashes costs less than the text
+        // compares of a bisection.
         const qstr_hash_t *h = pool->hashes;
         for (size_t at = low; at <= high; ++at) {
             const void *hit = memchr(h + at, hash, high - at + 1);
@@ -84,6 +87,7 @@ qstr qstr_find_strn(const char *str, size_t str_len) {
             }
             at = (size_t)((const qstr_hash_t *)hit - h);
             if (pool->lengths[at] == str_len && memcmp(pool->qstrs[at], str, str_len) == 0) {
+                ZV_STATE_VM(qstr_find_cache)[hash] = pool->total_prev_len + at;
                 return pool->total_prev_len + at;
             }
         }

@@ -103,6 +103,8 @@ typedef struct _zv_state_vm_t {
 
     zv_uint_t zv_optimise_value;
     uint8_t map_lookup_cache[ZV_MAP_LOOKUP_CACHE_SIZE];
+    // The interned string last found for each one-byte hash (0: none).
+    qstr qstr_find_cache[256];
 } zv_state_vm_t;
 
 typedef struct _zv_state_ctx_t {
