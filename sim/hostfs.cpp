@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,6 +47,16 @@ bool host_path(const char *path, std::string *out) {
     *out = g_root;
     for (const std::string &s : parts) {
         *out += "/" + s;
+    }
+    // A symbolic link inside the root must not lead outside it either.
+    char real_root[PATH_MAX], real_path[PATH_MAX];
+    if (realpath(out->c_str(), real_path) != nullptr && realpath(g_root.c_str(), real_root) != nullptr) {
+        size_t n = strlen(real_root);
+        bool inside = strncmp(real_path, real_root, n) == 0 &&
+                      (real_path[n] == '\0' || real_path[n] == '/' || (n == 1 && real_root[0] == '/'));
+        if (!inside) {
+            return false;
+        }
     }
     return true;
 }
