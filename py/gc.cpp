@@ -115,6 +115,7 @@ void gc_init(void *start, void *end) {
     ZV_STATE_MEM(gc_blocks_in_use) = 0;
     ZV_STATE_MEM(gc_peak_blocks_in_use) = 0;
     ZV_STATE_MEM(gc_rover_area) = nullptr;
+    ZV_STATE_MEM(gc_release_epoch)++;
 }
 
 static inline void count_blocks_taken(size_t n) {
@@ -128,6 +129,13 @@ static inline void count_blocks_taken(size_t n) {
 static inline void count_blocks_given_back(size_t n) {
     zv_assert(ZV_STATE_MEM(gc_blocks_in_use) >= n);
     ZV_STATE_MEM(gc_blocks_in_use) -= n;
+    if (n >= GC_RELEASE_EPOCH_MIN_BLOCKS) {
+        ZV_STATE_MEM(gc_release_epoch)++;
+    }
+}
+
+uint32_t gc_release_epoch(void) {
+    return ZV_STATE_MEM(gc_release_epoch);
 }
 
 size_t gc_peak_bytes_in_use(void) {
@@ -765,6 +773,7 @@ void gc_deinit(void) {
     update_pool_bounds();
     ZV_STATE_MEM(gc_last_free_area) = first_area();
     ZV_STATE_MEM(gc_rover_area) = nullptr;
+    ZV_STATE_MEM(gc_release_epoch)++;
     ZV_STATE_MEM(gc_qstrs_dropped) = 0;
 }
 

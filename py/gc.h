@@ -70,6 +70,14 @@ void gc_info(gc_info_t *info);
 // freed or swept); still valid after gc_deinit.
 size_t gc_peak_bytes_in_use(void);
 
+// Changes whenever heap memory that could have held the start of an
+// allocation of GC_RELEASE_EPOCH_MIN_BLOCKS or more blocks is given back
+// (every sweep that frees that much, any free or shrink by that much, init
+// and deinit). A weak cache of facts about immutable data in such blocks
+// stays valid while the epoch it recorded is current.
+#define GC_RELEASE_EPOCH_MIN_BLOCKS (4)
+uint32_t gc_release_epoch(void);
+
 // Heap bytes an area needs to hold n_blocks blocks (tables and area record
 // included).
 size_t gc_get_total_heap_size_for_blocks(size_t n_blocks);

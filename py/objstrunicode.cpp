@@ -39,6 +39,23 @@ const byte *str_index_to_ptr(const zv_obj_type_t *type, const byte *self_data, s
     const byte *top = self_data + self_len;
     const byte *s;
     // Over ASCII bytes an index is a byte offset: no walk needed.
+    if (utf8_str_text_is_ascii(self_data, self_len)) {
+        size_t back = i < 0 ? (size_t)(-(int64_t)i) : 0;
+        if (i >= 0 && (size_t)i > self_len) {
+            s = top;
+        } else if (back > self_len) {
+            s = self_data;
+        } else {
+            s = i >= 0 ? self_data + i : top - back;
+            if (s < top || is_slice) {
+                return s;
+            }
+        }
+        if (!is_slice) {
+            raise_string_index();
+        }
+        return s;
+    }
     if (i >= 0 && (size_t)i <= self_len && utf8_is_ascii(self_data, (size_t)i)) {
         s = self_data + i;
         if (s >= top && !is_slice) {

@@ -52,6 +52,7 @@ typedef struct _zv_state_mem_t {
     // first area that may have free blocks); cleared by every sweep.
     zv_state_mem_area_t *gc_rover_area;
     size_t gc_rover_atb_index;
+    uint32_t gc_release_epoch;  // see gc_release_epoch()
 } zv_state_mem_t;
 
 struct _zv_vfs_mount_t;
@@ -105,6 +106,15 @@ typedef struct _zv_state_vm_t {
     uint8_t map_lookup_cache[ZV_MAP_LOOKUP_CACHE_SIZE];
     // The interned string last found for each one-byte hash (0: none).
     qstr qstr_find_cache[256];
+    // Long str texts recently found to be ASCII or not (unicode.cpp); weak
+    // references, trusted only while the heap's release epoch is unchanged.
+    struct {
+        const byte *data;
+        size_t len;
+        uint32_t epoch;
+        bool ascii;
+    } utf8_ascii_cache[4];
+    uint8_t utf8_ascii_cache_next;
 } zv_state_vm_t;
 
 typedef struct _zv_state_ctx_t {

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "py/gc.h"
+#include "py/state.h"
+
 // Continuation bytes (10xxxxxx) among the 8 bytes of w: bit 7 set and bit 6
 // clear in the same byte.
 static inline unsigned continuation_bytes_in_word(uint64_t w) {
@@ -54,11 +57,54 @@ const uint8_t *utf8_next_char(const uint8_t *p) {
     return p;
 }
 
+// Texts shorter than this are checked each time: cheaper than the cache.
+static constexpr size_t ascii_cache_min_len = 64;
+static constexpr size_t ascii_cache_entries = sizeof(ZV_STATE_VM(utf8_ascii_cache)) / sizeof(ZV_STATE_VM(utf8_ascii_cache)[0]);
+// A cached text starts an allocation of this many blocks or more, so its
+// entry is trusted exactly while the heap's release epoch stands.
+static_assert((ascii_cache_min_len + 1 + ZV_GC_BYTES_PER_BLOCK - 1) / ZV_GC_BYTES_PER_BLOCK >= GC_RELEASE_EPOCH_MIN_BLOCKS,
+              "cached texts must be long enough for the release epoch to cover them");
+
+// True when the cache knows the n bytes at s to be ASCII.
+static bool cached_ascii_prefix(const uint8_t *s, size_t n) {
+    uint32_t epoch = gc_release_epoch();
+    for (size_t k = 0; k < ascii_cache_entries; ++k) {
+        const auto &e = ZV_STATE_VM(utf8_ascii_cache)[k];
+        if (e.data == s && n <= e.len && e.epoch == epoch) {
+            return e.ascii;
+        }
+    }
+    return false;
+}
+
+bool utf8_str_text_is_ascii(const uint8_t *s, size_t len) {
+    if (len < ascii_cache_min_len) {
+        return utf8_is_ascii(s, len);
+    }
+    uint32_t epoch = gc_release_epoch();
+    for (size_t k = 0; k < ascii_cache_entries; ++k) {
+        const auto &e = ZV_STATE_VM(utf8_ascii_cache)[k];
+        if (e.data == s && e.len == len && e.epoch == epoch) {
+            return e.ascii;
+        }
+    }
+    bool ascii = utf8_is_ascii(s, len);
+    auto &e = ZV_STATE_VM(utf8_ascii_cache)[ZV_STATE_VM(utf8_ascii_cache_next)++ % ascii_cache_entries];
+    e.data = s;
+    e.len = len;
+    e.epoch = epoch;
+    e.ascii = ascii;
+    return ascii;
+}
+
 size_t utf8_ptr_to_index(const uint8_t *s, const uint8_t *p) {
     if (p <= s) {
         return 0;
     }
     size_t len = (size_t)(p - s);
+    if (len >= ascii_cache_min_len && cached_ascii_prefix(s, len)) {
+        return len;
+    }
     return len - count_continuation_bytes(s, len);
 }
 

@@ -21,6 +21,10 @@
 // True when none of the len bytes at s is 0x80 or above (checked eight at a
 // time): there, byte offsets and code-point indexes coincide.
 bool utf8_is_ascii(const uint8_t *s, size_t len);
+// The same for the whole text of a str object (immutable while it lives):
+// the answer for long texts is remembered, so repeated indexing of one
+// long text costs no scan. utf8_ptr_to_index uses what is remembered.
+bool utf8_str_text_is_ascii(const uint8_t *s, size_t len);
 
 // Largest code point the encoder and `chr` accept.
 constexpr unichar ZV_UNICODE_MAX = 0x10FFFF;
