@@ -1418,7 +1418,7 @@ static int parse_decimal(const byte **s, const byte *top) {
     }
     int v = 0;
     while (*s < top && unichar_isdigit(**s)) {
-        if (v < 0x0FFFFFFF) {
+        if (v < 0x0FFFFFFF / 10) {
             v = v * 10 + (**s - '0');
         }
         ++*s;

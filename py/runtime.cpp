@@ -488,6 +488,10 @@ zv_obj_t zv_small_int_binary_op(zv_binary_op_t op, zv_int_t a, zv_int_t b) {
 }
 
 ZV_NORETURN static void raise_unsupported_binary(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs) {
+    if (op >= ZV_BINARY_OP_INPLACE_OR && op <= ZV_BINARY_OP_INPLACE_POWER) {
+        // In-place forms have no method name of their own here.
+        op = (zv_binary_op_t)(op + (ZV_BINARY_OP_OR - ZV_BINARY_OP_INPLACE_OR));
+    }
     zv_raise_msg_varg(&zv_type_TypeError, ZV_MSG("unsupported types for %q: '%q', '%q'"), binary_op_name(op),
                       (qstr)zv_obj_get_type(lhs)->name, (qstr)zv_obj_get_type(rhs)->name);
 }

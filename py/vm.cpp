@@ -911,8 +911,12 @@ entry_BINARY_OP_MULTI: {
             default:
                 break;
         }
-        SET_TOP(zv_small_int_binary_op(op, a, b));
-        DISPATCH();
+        zv_obj_t res = zv_small_int_binary_op(op, a, b);
+        if (res != ZV_WORD_NULL) {
+            SET_TOP(res);
+            DISPATCH();
+        }
+        // No meaning for two ints (a @ b): the general path raises TypeError.
     }
     SET_TOP(zv_binary_op(op, lhs, rhs));
     DISPATCH();
