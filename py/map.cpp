@@ -137,7 +137,10 @@ zv_map_elem_t *zv_map_lookup(zv_map_t *map, zv_obj_t index, zv_map_lookup_kind_t
 
     uint8_t *cache = cache_slot(index);
     if (!(remove && !map->is_fixed) && map->alloc > 0) {
-        size_t i = *cache % map->alloc;
+        size_t i = *cache;
+        if (i >= map->alloc) {
+            i %= map->alloc;  // a position remembered from a bigger map
+        }
         if (map->table[i].key == index) {
             return &map->table[i];
         }
@@ -225,7 +228,8 @@ zv_map_elem_t *zv_map_lookup(zv_map_t *map, zv_obj_t index, zv_map_lookup_kind_t
                 *cache = (uint8_t)pos;
                 return elem;
             }
-            pos = (pos + 1) % alloc;
+            // Next slot, wrapping (a compare costs less than a division).
+            pos = pos + 1 == alloc ? 0 : pos + 1;
             if (pos == start) {
                 break;
             }
@@ -306,7 +310,8 @@ zv_obj_t zv_set_lookup(zv_set_t *set, zv_obj_t index, zv_map_lookup_kind_t looku
                 }
                 return elem;
             }
-            pos = (pos + 1) % alloc;
+            // Next slot, wrapping (a compare costs less than a division).
+            pos = pos + 1 == alloc ? 0 : pos + 1;
             if (pos == start) {
                 break;
             }
