@@ -60,12 +60,16 @@ static zv_obj_t float_unary_op(zv_unary_op_t op, zv_obj_t o) {
         case ZV_UNARY_OP_POSITIVE: return o;
         case ZV_UNARY_OP_NEGATIVE: return zv_obj_new_float(-f);
         case ZV_UNARY_OP_ABS: return std::signbit(f) ? zv_obj_new_float(-f) : o;
+        // Reached through an instance of a float subclass, whose conversion
+        // to float asks its native part.
+        case ZV_UNARY_OP_FLOAT_MAYBE: return o;
         default: return ZV_WORD_NULL;
     }
 }
 
 static zv_obj_t float_binary_op(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs) {
     const zv_float_t lhs_val = zv_obj_float_get(lhs);
+    rhs = zv_obj_number_native(rhs);
     if (zv_obj_is_exact_obj_type(rhs, &zv_type_complex)) {
         return zv_obj_complex_binary_op(op, lhs_val, 0, rhs);
     }
@@ -96,6 +100,7 @@ void zv_obj_float_divmod(zv_float_t *x, zv_float_t *y) {
 }
 
 zv_obj_t zv_obj_float_binary_op(zv_binary_op_t op, zv_float_t lhs_val, zv_obj_t rhs_in) {
+    rhs_in = zv_obj_number_native(rhs_in);
     zv_float_t rhs_val;
     if (!zv_obj_get_float_maybe(rhs_in, &rhs_val)) {
         return ZV_WORD_NULL;

@@ -10,6 +10,7 @@
 #include "py/objfloat.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
+#include "py/objtype.h"
 #include "py/parsenum.h"
 #include "py/runtime.h"
 
@@ -288,7 +289,26 @@ static zv_int_t shift_count(const mpz_t *rhs) {
     return n;
 }
 
+zv_obj_t zv_obj_number_native(zv_obj_t o) {
+    if (!zv_obj_is_obj(o) || !zv_obj_is_user_class_type(zv_obj_get_type(o))) {
+        return o;
+    }
+    static const zv_obj_type_t *const number_types[] = {&zv_type_int, &zv_type_float, &zv_type_complex};
+    for (const zv_obj_type_t *t : number_types) {
+        zv_obj_t native = zv_obj_cast_to_native_base(o, t);
+        if (native != ZV_WORD_NULL) {
+            zv_obj_assert_native_inited(native);
+            return native;
+        }
+    }
+    return o;
+}
+
 zv_obj_t zv_obj_int_binary_op(zv_binary_op_t op, zv_obj_t lhs_in, zv_obj_t rhs_in) {
+    // The left side reaches here as the native value already (an instance
+    // delegates with its native part); the right side may still be an
+    // instance of an int, float or complex subclass.
+    rhs_in = zv_obj_number_native(rhs_in);
     if (op >= ZV_BINARY_OP_INPLACE_OR && op <= ZV_BINARY_OP_INPLACE_POWER) {
         op = (zv_binary_op_t)(op + (ZV_BINARY_OP_OR - ZV_BINARY_OP_INPLACE_OR));
     }
@@ -400,6 +420,8 @@ static zv_obj_t int_make_new(const zv_obj_type_t *type, size_t n_args, size_t n_
         const char *s = zv_obj_str_get_data(x, &len);
         return zv_parse_num_integer(s, len, zv_obj_get_int(args[1]), nullptr);
     }
+    // An int or float subclass instance converts like the value it holds.
+    x = zv_obj_number_native(x);
     if (zv_obj_is_int(x)) {
         return x;
     }

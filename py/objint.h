@@ -50,6 +50,11 @@ bool zv_obj_int_to_bytes(zv_obj_t self_in, size_t len, byte *buf, bool big_endia
 zv_obj_t zv_obj_int_unary_op(zv_unary_op_t op, zv_obj_t o_in);
 zv_obj_t zv_obj_int_binary_op(zv_binary_op_t op, zv_obj_t lhs_in, zv_obj_t rhs_in);
 
+// The native number inside an instance of a user class derived from int,
+// float or complex (raising if that part was never created); any other word
+// unchanged. Arithmetic takes such operands as the built-in value they hold.
+zv_obj_t zv_obj_number_native(zv_obj_t o);
+
 // Floor division and modulo of machine words (denominator non-zero).
 zv_int_t zv_small_int_floor_divide(zv_int_t num, zv_int_t denom);
 zv_int_t zv_small_int_modulo(zv_int_t dividend, zv_int_t divisor);
