@@ -291,6 +291,12 @@ void mpn_base_chunk(unsigned base, mpz_dig_t *chunk, unsigned *ndigits) {
 
 // ---- Storage -------------------------------------------------------------------
 
+// Digit storage holds no object words: the collector need not scan it (and
+// digits that happen to look like heap addresses keep nothing alive).
+static inline mpz_dig_t *new_digits(size_t n) {
+    return static_cast<mpz_dig_t *>(m_malloc_without_collect(n * sizeof(mpz_dig_t)));
+}
+
 static void mpz_need_dig(mpz_t *z, size_t need) {
     if (need < 2) {
         need = 2;
@@ -298,7 +304,7 @@ static void mpz_need_dig(mpz_t *z, size_t need) {
     if (z->dig == nullptr || z->alloc < need) {
         zv_check(!z->fixed_dig);  // fixed storage is sized by its owner
         if (z->dig == nullptr) {
-            z->dig = m_new(mpz_dig_t, need);
+            z->dig = new_digits(need);
         } else {
             z->dig = m_renew(mpz_dig_t, z->dig, z->alloc, need);
         }
@@ -654,7 +660,7 @@ void mpz_mul_inpl(mpz_t *dest, const mpz_t *lhs, const mpz_t *rhs) {
     const size_t n = lhs->len + rhs->len;
     // The product never aliases an operand: build it in fresh storage and
     // hand that storage to dest.
-    mpz_dig_t *out = m_new(mpz_dig_t, n);
+    mpz_dig_t *out = new_digits(n);
     const size_t len = mpn_mul(out, lhs->dig, lhs->len, rhs->dig, rhs->len);
     if (dest->fixed_dig) {
         zv_check(dest->alloc >= len);
@@ -722,7 +728,7 @@ void mpz_divmod_inpl(mpz_t *dest_quo, mpz_t *dest_rem, const mpz_t *lhs, const m
         mpz_need_dig(&quo, lhs->len - rhs->len + 1);
         mpz_need_dig(&rem, rhs->len);
         const size_t work_len = lhs->len + rhs->len + 2;
-        mpz_dig_t *work = m_new(mpz_dig_t, work_len);
+        mpz_dig_t *work = new_digits(work_len);
         mpn_divmod_long(lhs->dig, lhs->len, rhs->dig, rhs->len, quo.dig, &quo.len, rem.dig, &rem.len, work);
         m_del(mpz_dig_t, work, work_len);
     }
@@ -869,7 +875,7 @@ size_t mpz_as_str_inpl(const mpz_t *z, unsigned base, const char *prefix, char b
         unsigned chunk_chars;
         mpn_base_chunk(base, &chunk, &chunk_chars);
         mpz_dig_t small_buf[8];
-        mpz_dig_t *t = z->len <= 8 ? small_buf : m_new(mpz_dig_t, z->len);
+        mpz_dig_t *t = z->len <= 8 ? small_buf : new_digits(z->len);
         memcpy(t, z->dig, z->len * sizeof(mpz_dig_t));
         size_t tlen = z->len;
         size_t emitted = 0;

@@ -13,7 +13,8 @@ void vstr_init(vstr_t *vstr, size_t alloc) {
     }
     vstr->alloc = alloc;
     vstr->len = 0;
-    vstr->buf = m_new(char, alloc);
+    // Text only: the collector need not scan it.
+    vstr->buf = static_cast<char *>(m_malloc_without_collect(alloc));
     vstr->fixed_buf = false;
 }
 
