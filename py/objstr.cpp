@@ -1443,6 +1443,8 @@ static inline bool is_align_char(byte c) {
 static void format_one(const zv_print_t *print, zv_obj_t arg, const byte *spec, const byte *top) {
     char fill = 0, align = 0, sign = 0, type = 0;
     unsigned flags = 0;
+    // With a spec, an int or float subclass instance formats as its number.
+    arg = zv_obj_number_native(arg);
     bool is_int = zv_obj_is_int(arg) || zv_obj_is_bool(arg);
     bool is_number = is_int || zv_obj_is_float(arg);
     const byte *s = spec;
