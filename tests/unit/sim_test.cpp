@@ -20,6 +20,10 @@
 #include <zephyr/storage/flash_map.h>
 #include <zephyr/sys/printk.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -556,6 +560,63 @@ TEST(SimUsb, EnumerationDiskAndHidReports) {
     disk_access_unregister(&disk);
     EXPECT_EQ(usbd_disable(&test_usbd), 0);
     EXPECT_FALSE(sim::usb_configured());
+}
+
+// ---------------------------------------------------------------- control channel
+
+// Sends one command line, returns the reply line.
+std::string control(const std::string &path, const std::string &line) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    struct sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    if (connect(fd, (struct sockaddr *)&addr, sizeof addr) != 0) {
+        close(fd);
+        return "connect failed";
+    }
+    std::string msg = line + "\n";
+    if (write(fd, msg.data(), msg.size()) != ssize_t(msg.size())) {
+        close(fd);
+        return "write failed";
+    }
+    std::string reply;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n') {
+        reply += c;
+    }
+    close(fd);
+    return reply;
+}
+
+TEST(SimControl, CommandsDriveTheBoard) {
+    std::string path = testing::TempDir() + "tw_control_test.sock";
+    setenv("TW_CONTROL", path.c_str(), 1);
+    sim::control_start();
+    const struct device *p0 = DEVICE_DT_GET(DT_NODELABEL(gpio0));
+    gpio_pin_configure(p0, 8, GPIO_INPUT | GPIO_PULL_UP);
+    EXPECT_EQ(control(path, "button down"), "ok");
+    EXPECT_EQ(gpio_pin_get(p0, 8), 0);
+    EXPECT_EQ(control(path, "button up"), "ok");
+    EXPECT_EQ(gpio_pin_get(p0, 8), 1);
+    EXPECT_EQ(control(path, "gpio 0 10 0"), "ok");
+    EXPECT_EQ(gpio_pin_get_raw(p0, 10), 0);
+    EXPECT_EQ(control(path, "gpio 0 10 z"), "ok");
+    EXPECT_EQ(control(path, "gpio 0 40 1"), "err bad pin");
+    const struct device *p9 = DEVICE_DT_GET(DT_NODELABEL(gpio9));
+    gpio_pin_configure(p9, 1, GPIO_OUTPUT_HIGH);
+    EXPECT_EQ(control(path, "gpio? 9 1"), "ok 1");
+    EXPECT_EQ(control(path, "ready cdc_acm_uart1 0"), "ok");
+    EXPECT_FALSE(device_is_ready(DEVICE_DT_GET(DT_NODELABEL(cdc_acm_uart1))));
+    EXPECT_EQ(control(path, "ready cdc_acm_uart1 1"), "ok");
+    EXPECT_EQ(control(path, "ready nothing 1"), "err no such device");
+    sim::log_take();
+    printk("hi\n");
+    EXPECT_EQ(control(path, "log?"), "ok 68690a");
+    EXPECT_EQ(control(path, "disk status NODISK"), "err -19");
+    EXPECT_EQ(control(path, "frobnicate"), "err unknown command");
+    gpio_pin_configure(p0, 8, GPIO_DISCONNECTED);
+    gpio_pin_configure(p9, 1, GPIO_DISCONNECTED);
+    unsetenv("TW_CONTROL");
 }
 
 }  // namespace
