@@ -351,11 +351,14 @@ namespace {
 
 struct FlashImage {
     bool opened;
+    bool strict;  // NOR rules: programming only clears bits
     uint8_t *mem;
     size_t size;
     size_t page;
     unsigned long counts[3];     // reads, writes, erases
     unsigned long fail_at[3];    // n-th operation of that kind fails (0 = never)
+    unsigned long violations;    // strict mode: writes that needed an erase
+    uint32_t *page_erases;       // erase count per page
 };
 FlashImage g_flash;
 const struct flash_parameters kFlashParams = {16, 0xFF};
@@ -428,6 +431,9 @@ bool flash_open() {
         memset(g_flash.mem + from, kFlashParams.erase_value, size - from);
     }
     parse_flash_failures();
+    const char *strict = getenv("TW_FLASH_STRICT");
+    g_flash.strict = strict && strcmp(strict, "1") == 0;
+    g_flash.page_erases = new uint32_t[size / page]();
     return true;
 }
 
@@ -465,6 +471,22 @@ int flash_write(const struct device *dev, off_t offset, const void *data, size_t
     if (count_op(1)) {
         return -EIO;
     }
+    if (g_flash.strict) {
+        // NOR memory: a write can only clear bits; setting one needs an
+        // erase first. Flag it and store what the memory would hold.
+        const uint8_t *src = (const uint8_t *)data;
+        uint8_t *dst = g_flash.mem + offset;
+        bool flagged = false;
+        for (size_t i = 0; i < len; i++) {
+            if (src[i] & ~dst[i] && !flagged) {
+                flagged = true;
+                g_flash.violations++;
+                fprintf(stderr, "tarnwick: flash write without erase at 0x%lx\n", (unsigned long)(offset + off_t(i)));
+            }
+            dst[i] &= src[i];
+        }
+        return 0;
+    }
     memcpy(g_flash.mem + offset, data, len);
     return 0;
 }
@@ -478,6 +500,9 @@ int flash_erase(const struct device *dev, off_t offset, size_t size) {
         return -EIO;
     }
     memset(g_flash.mem + offset, kFlashParams.erase_value, size);
+    for (size_t p = size_t(offset) / g_flash.page; p < (size_t(offset) + size) / g_flash.page; p++) {
+        g_flash.page_erases[p]++;
+    }
     return 0;
 }
 
@@ -663,6 +688,26 @@ void flash_fail_nth(int kind, unsigned long nth) {
     std::lock_guard<std::recursive_mutex> g(g_dev_lock);
     flash_open();
     g_flash.fail_at[kind] = nth ? g_flash.counts[kind] + nth : 0;
+}
+
+void flash_set_strict(bool strict) {
+    std::lock_guard<std::recursive_mutex> g(g_dev_lock);
+    flash_open();
+    g_flash.strict = strict;
+}
+
+FlashStats flash_stats() {
+    std::lock_guard<std::recursive_mutex> g(g_dev_lock);
+    flash_open();
+    return FlashStats{g_flash.counts[0], g_flash.counts[1], g_flash.counts[2], g_flash.violations};
+}
+
+unsigned long flash_page_erases(size_t page) {
+    std::lock_guard<std::recursive_mutex> g(g_dev_lock);
+    if (!flash_open() || page >= g_flash.size / g_flash.page) {
+        return 0;
+    }
+    return g_flash.page_erases[page];
 }
 
 void board_devices_init() {

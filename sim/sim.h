@@ -90,6 +90,14 @@ std::string gpio_log_take();
 // fail with -EIO; nth = 0 clears. TW_FLASH_FAIL="write@3,erase@1" does the
 // same from the start of the process.
 void flash_fail_nth(int kind, unsigned long nth);
+// Operation counts of the non-volatile memory; with TW_FLASH_STRICT=1 (NOR
+// rules: a write may only clear bits) the writes that needed an erase.
+struct FlashStats {
+    unsigned long reads, writes, erases, violations;
+};
+FlashStats flash_stats();
+void flash_set_strict(bool strict);
+unsigned long flash_page_erases(size_t page);
 // Delivers received bytes to a UART ("cdc_acm_uart0", "cdc_acm_uart1",
 // "uart@9d5000"): queued in its FIFO and, with reception enabled, its
 // callback runs in interrupt context. False if no driver user has a

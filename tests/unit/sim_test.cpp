@@ -355,7 +355,12 @@ TEST(SimFlash, PagesReadWriteEraseAndInjectedFailure) {
     ASSERT_EQ(flash_write(f, off_t(first.size) - 2, data, 4), 0);  // across a page boundary
     ASSERT_EQ(flash_read(f, off_t(first.size) - 2, buf, 4), 0);
     EXPECT_EQ(memcmp(buf, data, 4), 0);
+    unsigned long erases_before = sim::flash_page_erases(1);
+    sim::FlashStats before = sim::flash_stats();
     ASSERT_EQ(flash_erase(f, off_t(first.size), first.size), 0);
+    EXPECT_EQ(sim::flash_page_erases(1), erases_before + 1);
+    EXPECT_EQ(sim::flash_page_erases(0), 0u);
+    EXPECT_EQ(sim::flash_stats().erases, before.erases + 1);
     ASSERT_EQ(flash_read(f, off_t(first.size) - 2, buf, 4), 0);
     EXPECT_EQ(buf[1], 2);
     EXPECT_EQ(buf[2], 0xFF);
@@ -378,6 +383,28 @@ TEST(SimFlash, PagesReadWriteEraseAndInjectedFailure) {
     EXPECT_FALSE(device_is_ready(f));
     EXPECT_EQ(device_get_binding("mram-controller"), nullptr);
     sim::set_device_ready("mram-controller", true);
+}
+
+TEST(SimFlash, StrictModeFlagsWritesWithoutErase) {
+    std::string path = testing::TempDir() + "tw_flash_strict.img";
+    unlink(path.c_str());
+    setenv("TW_FLASH_IMAGE", path.c_str(), 1);
+    const struct device *f = DEVICE_DT_GET(DT_NODELABEL(mram_controller));
+    struct flash_pages_info page;
+    ASSERT_EQ(flash_get_page_info_by_idx(f, 2, &page), 0);
+    sim::flash_set_strict(true);
+    unsigned long before = sim::flash_stats().violations;
+    const uint8_t a = 0x0F, b = 0xF0, c = 0x03;
+    ASSERT_EQ(flash_erase(f, page.start_offset, page.size), 0);
+    EXPECT_EQ(flash_write(f, page.start_offset, &a, 1), 0);  // erased: fine
+    EXPECT_EQ(flash_write(f, page.start_offset, &c, 1), 0);  // clears bits only: fine
+    EXPECT_EQ(sim::flash_stats().violations, before);
+    EXPECT_EQ(flash_write(f, page.start_offset, &b, 1), 0);  // would set bits
+    EXPECT_EQ(sim::flash_stats().violations, before + 1);
+    uint8_t got = 0;
+    flash_read(f, page.start_offset, &got, 1);
+    EXPECT_EQ(got, 0x00);  // what NOR memory would hold: 0x03 & 0xF0
+    sim::flash_set_strict(false);
 }
 
 TEST(SimRetainedMem, ReadWriteWithinBounds) {
