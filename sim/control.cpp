@@ -14,6 +14,7 @@
 //   disk sync NAME
 //   hid?                        "ok <hex> <hex> ..." reports since the last call
 //   log?                        "ok <hex>" log text since the last call
+//   flash?                      "ok <reads> <writes> <erases> <strict-mode violations>"
 //   reset                       the reset button (no reply)
 //
 // Disk and USB commands run on the USB thread, as the host's requests do.
@@ -179,6 +180,11 @@ std::string execute(const std::string &line) {
             reply += " " + to_hex(r);
         }
         return reply;
+    }
+    if (cmd == "flash?") {
+        sim::FlashStats st = sim::flash_stats();
+        return "ok " + std::to_string(st.reads) + " " + std::to_string(st.writes) + " " +
+               std::to_string(st.erases) + " " + std::to_string(st.violations);
     }
     if (cmd == "log?") {
         return "ok " + to_hex(sim::log_take());

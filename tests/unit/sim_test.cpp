@@ -641,6 +641,7 @@ TEST(SimControl, CommandsDriveTheBoard) {
     EXPECT_EQ(control(path, "log?"), "ok 68690a");
     EXPECT_EQ(control(path, "disk status NODISK"), "err -19");
     EXPECT_EQ(control(path, "frobnicate"), "err unknown command");
+    EXPECT_EQ(control(path, "flash?").rfind("ok ", 0), 0u);
     gpio_pin_configure(p0, 8, GPIO_DISCONNECTED);
     gpio_pin_configure(p9, 1, GPIO_DISCONNECTED);
     unsetenv("TW_CONTROL");
