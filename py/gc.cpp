@@ -249,6 +249,11 @@ static void *alloc_in_areas(area_t *area, size_t from, size_t n_blocks, unsigned
                 n_free += BLOCKS_PER_ATB;
                 continue;
             }
+            if (((a | (a >> 1)) & 0x55) == 0x55) {
+                // All four blocks in use.
+                n_free = 0;
+                continue;
+            }
             for (unsigned j = 0; j < BLOCKS_PER_ATB; ++j) {
                 if (((a >> (2 * j)) & 3) == AT_FREE) {
                     if (++n_free >= n_blocks) {
@@ -706,6 +711,12 @@ static void gc_sweep(void) {
         bool freeing = false;
         size_t n_freed = 0;
         for (size_t b = 0; b <= last && b < total; ++b) {
+            if (b % BLOCKS_PER_ATB == 0 && area->gc_alloc_table_start[b / BLOCKS_PER_ATB] == 0) {
+                // Four free blocks.
+                freeing = false;
+                b += BLOCKS_PER_ATB - 1;
+                continue;
+            }
             switch (atb_get_kind(area, b)) {
                 case AT_HEAD:
                     ftb_clear(area, b);
