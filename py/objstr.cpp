@@ -830,9 +830,10 @@ static zv_obj_t str_starts_ends_with(size_t n_args, const zv_obj_t *args, bool a
     bool selects = get_range(kind, data, len, n_args, args, 2, &begin, &end);
     size_t n_cand = 1;
     const zv_obj_t *cands = &args[1];
-    if (zv_obj_is_type(args[1], &zv_type_tuple)) {
+    zv_obj_t cand_tuple = zv_seq_as_native(args[1], &zv_type_tuple);
+    if (cand_tuple != ZV_WORD_NULL) {
         zv_obj_t *items;
-        zv_obj_tuple_get(args[1], &n_cand, &items);
+        zv_obj_tuple_get(cand_tuple, &n_cand, &items);
         cands = items;
     }
     for (size_t i = 0; i < n_cand; ++i) {
@@ -1820,8 +1821,10 @@ zv_obj_t zv_str_modulo_format(zv_obj_t pattern, zv_obj_t rhs) {
     zv_obj_t *items = nullptr;
     const zv_obj_t *args = &rhs;
     zv_obj_t dict = ZV_WORD_NULL;
-    if (is_tuple_like(rhs)) {
-        zv_obj_get_array(rhs, &n_args, &items);
+    // A tuple, a named tuple, or an instance of a class derived from tuple.
+    zv_obj_t arg_tuple = is_tuple_like(rhs) ? rhs : zv_seq_as_native(rhs, &zv_type_tuple);
+    if (arg_tuple != ZV_WORD_NULL) {
+        zv_obj_get_array(arg_tuple, &n_args, &items);
         args = items;
     } else if (zv_obj_is_type(rhs, &zv_type_dict)) {
         dict = rhs;

@@ -3,10 +3,12 @@
 #include "py/objtype.h"
 
 #include "py/gc.h"
+#include "py/objarray.h"
 #include "py/objdict.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objlist.h"
+#include "py/objseq.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
 #include "py/runtime.h"
@@ -322,6 +324,13 @@ zv_obj_t zv_obj_instance_make_new(const zv_obj_type_t *self, size_t n_args, size
     return o_in;
 }
 
+// Whether a native value prints the same in str and repr form; false for
+// text, bytes and exceptions, which have a text form of their own.
+static bool native_str_is_repr(zv_obj_t native) {
+    return !zv_obj_is_str(native) && !zv_obj_is_type(native, &zv_type_bytes) &&
+           !zv_obj_is_type(native, &zv_type_bytearray) && !zv_obj_is_native_exception_instance(native);
+}
+
 static void instance_print(const zv_print_t *print, zv_obj_t self_in, zv_print_kind_t kind) {
     zv_obj_instance_t *self = (zv_obj_instance_t *)ZV_OBJ_TO_PTR(self_in);
     const zv_print_kind_t base_kind = (zv_print_kind_t)(kind & ~PRINT_EXC_SUBCLASS);
@@ -330,6 +339,15 @@ static void instance_print(const zv_print_t *print, zv_obj_t self_in, zv_print_k
                    dest);
     if (dest[0] == ZV_WORD_NULL && dest[1] != ZV_WORD_SENTINEL && base_kind == PRINT_STR) {
         lookup_special(self, ZV_QSTR___repr__, ZV_OBJ_TYPE_OFFSETOF_SLOT(print), dest);
+    } else if (dest[1] == ZV_WORD_SENTINEL && base_kind == PRINT_STR && native_str_is_repr(self->subobj[0])) {
+        // No __str__ in the user classes, and the native base's text form is
+        // its repr: a user __repr__ gives the text form too.
+        zv_obj_t repr_dest[2];
+        lookup_special(self, ZV_QSTR___repr__, ZV_OBJ_TYPE_OFFSETOF_SLOT(print), repr_dest);
+        if (repr_dest[0] != ZV_WORD_NULL) {
+            dest[0] = repr_dest[0];
+            dest[1] = repr_dest[1];
+        }
     }
     if (dest[1] == ZV_WORD_SENTINEL) {
         const zv_obj_t native = self->subobj[0];
@@ -810,8 +828,8 @@ bool zv_obj_is_subclass(zv_obj_t object, zv_obj_t classinfo) {
     if (zv_obj_is_type(classinfo, &zv_type_type)) {
         len = 1;
         items = &classinfo;
-    } else if (zv_obj_is_type(classinfo, &zv_type_tuple)) {
-        const zv_obj_tuple_t *t = (const zv_obj_tuple_t *)ZV_OBJ_TO_PTR(classinfo);
+    } else if (zv_obj_t tuple = zv_seq_as_native(classinfo, &zv_type_tuple); tuple != ZV_WORD_NULL) {
+        const zv_obj_tuple_t *t = (const zv_obj_tuple_t *)ZV_OBJ_TO_PTR(tuple);
         len = t->len;
         items = t->items;
     } else {
