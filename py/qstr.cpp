@@ -58,6 +58,9 @@ qstr qstr_find_strn(const char *str, size_t str_len) {
     if (str_len == 0) {
         return ZV_QSTR_;
     }
+    if (str_len > (qstr_len_t)-1) {
+        return 0;  // longer than any interned string can be
+    }
     qstr_hash_t hash = qstr_compute_hash((const byte *)str, str_len);
     // Programs look the same few texts up again and again (words, one-char
     // strings): the last hit for this hash is tried before the pools.
