@@ -78,26 +78,43 @@ size_t mpn_sub(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t 
 
 // out = a * b; out holds alen + blen digits and aliases neither operand.
 size_t mpn_mul(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t *b, size_t blen) {
-    memset(out, 0, (alen + blen) * sizeof(mpz_dig_t));
+    const size_t n = alen + blen;
+    memset(out, 0, n * sizeof(mpz_dig_t));
     const bool yield = blen > kYieldRowsFrom || alen > kYieldRowsFrom * 4;
-    for (size_t j = 0; j < blen; ++j) {
-        const mpz_dbl_dig_t bj = b[j];
+    static_assert(MPZ_DIG_SIZE == 16, "pairs of digits make the 32-bit limbs below");
+    // Schoolbook in 32-bit limbs (pairs of digits, low digit first; a
+    // missing top digit reads as 0): a quarter of the multiplies of digit by
+    // digit. Every limb of out starts at an even digit.
+    for (size_t j = 0; j < blen; j += 2) {
+        const uint64_t bj = (uint64_t)b[j] | (j + 1 < blen ? (uint64_t)b[j + 1] << 16 : 0);
         if (bj != 0) {
-            mpz_dbl_dig_t carry = 0;
+            uint64_t carry = 0;
             mpz_dig_t *row = out + j;
-            for (size_t i = 0; i < alen; ++i) {
-                // (2^16-1)^2 + 2 (2^16-1) = 2^32 - 1: no overflow.
-                carry += (mpz_dbl_dig_t)a[i] * bj + row[i];
-                row[i] = (mpz_dig_t)carry;
-                carry >>= kDigBits;
+            size_t i = 0;
+            for (; i < alen; i += 2) {
+                const uint64_t ai = (uint64_t)a[i] | (i + 1 < alen ? (uint64_t)a[i + 1] << 16 : 0);
+                // row[i + 1] lies inside out: j + alen < n for every row.
+                const uint64_t ri = (uint64_t)row[i] | (uint64_t)row[i + 1] << 16;
+                // (2^32-1)^2 + 2 (2^32-1) = 2^64 - 1: no overflow.
+                const uint64_t t = ai * bj + ri + carry;
+                row[i] = (mpz_dig_t)t;
+                row[i + 1] = (mpz_dig_t)(t >> 16);
+                carry = t >> 32;
             }
-            row[alen] = (mpz_dig_t)carry;
+            // The limb above this row is still zero. Digits past the end of
+            // out can only be zero (the product has at most n digits).
+            if (j + i < n) {
+                row[i] = (mpz_dig_t)carry;
+            }
+            if (j + i + 1 < n) {
+                row[i + 1] = (mpz_dig_t)(carry >> 16);
+            }
         }
         if (yield) {
             zv_pending_check();
         }
     }
-    return mpn_norm(out, alen + blen);
+    return mpn_norm(out, n);
 }
 
 // out = a << n; out holds alen + n / 16 + 1 digits and may alias a.
