@@ -229,15 +229,38 @@ zv_obj_t apply_get(zv_obj_t member, zv_obj_t instance, zv_obj_t owner) {
 
 // ---- Instances -----------------------------------------------------------------------
 
-static zv_obj_t native_base_init_wrapper(size_t n_args, const zv_obj_t *args) {
+// super().__init__(...) of a native base: builds the native part from the
+// positional and keyword arguments given (dict(**kw), for instance).
+static zv_obj_t native_base_init_wrapper(size_t n_args, const zv_obj_t *args, zv_map_t *kw_args) {
     zv_obj_instance_t *self = (zv_obj_instance_t *)ZV_OBJ_TO_PTR(args[0]);
     const zv_obj_type_t *native = native_base_of(self->base.type);
-    if (native != nullptr) {
-        self->subobj[0] = ZV_OBJ_TYPE_GET_SLOT(native, make_new)(native, n_args - 1, 0, args + 1);
+    if (native == nullptr) {
+        return ZV_CONST_NONE;
     }
+    const size_t n_pos = n_args - 1;
+    const size_t n_kw = kw_args->used;
+    if (n_kw == 0) {
+        self->subobj[0] = ZV_OBJ_TYPE_GET_SLOT(native, make_new)(native, n_pos, 0, args + 1);
+        return ZV_CONST_NONE;
+    }
+    // make-new takes the positional values followed by the (name, value) pairs.
+    const size_t n_words = n_pos + 2 * n_kw;
+    zv_obj_t *all = m_new(zv_obj_t, n_words);
+    for (size_t i = 0; i < n_pos; ++i) {
+        all[i] = args[1 + i];
+    }
+    zv_obj_t *pair = all + n_pos;
+    for (size_t i = 0; i < kw_args->alloc; ++i) {
+        if (kw_args->is_ordered ? i < kw_args->used : zv_map_slot_is_filled(kw_args, i)) {
+            *pair++ = kw_args->table[i].key;
+            *pair++ = kw_args->table[i].value;
+        }
+    }
+    self->subobj[0] = ZV_OBJ_TYPE_GET_SLOT(native, make_new)(native, n_pos, n_kw, all);
+    m_del(zv_obj_t, all, n_words);
     return ZV_CONST_NONE;
 }
-ZV_DEFINE_CONST_FUN_OBJ_VAR(zv_native_base_init_wrapper_obj, 1, native_base_init_wrapper);
+ZV_DEFINE_CONST_FUN_OBJ_KW(zv_native_base_init_wrapper_obj, 1, native_base_init_wrapper);
 
 zv_obj_instance_t *zv_obj_new_instance(const zv_obj_type_t *cls, const zv_obj_type_t **native_base) {
     *native_base = nullptr;
