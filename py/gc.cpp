@@ -711,11 +711,25 @@ static void gc_sweep(void) {
         bool freeing = false;
         size_t n_freed = 0;
         for (size_t b = 0; b <= last && b < total; ++b) {
-            if (b % BLOCKS_PER_ATB == 0 && area->gc_alloc_table_start[b / BLOCKS_PER_ATB] == 0) {
-                // Four free blocks.
-                freeing = false;
-                b += BLOCKS_PER_ATB - 1;
-                continue;
+            if (b % BLOCKS_PER_ATB == 0 && b + BLOCKS_PER_ATB - 1 <= last) {
+                byte *atb = &area->gc_alloc_table_start[b / BLOCKS_PER_ATB];
+                if (*atb == 0) {
+                    // Four free blocks.
+                    freeing = false;
+                    b += BLOCKS_PER_ATB - 1;
+                    continue;
+                }
+                if (*atb == 0xAA) {
+                    // Four tails: they go with their head.
+                    if (freeing) {
+                        *atb = 0;
+                        n_freed += BLOCKS_PER_ATB;
+                    } else {
+                        last_kept = b + BLOCKS_PER_ATB - 1;
+                    }
+                    b += BLOCKS_PER_ATB - 1;
+                    continue;
+                }
             }
             switch (atb_get_kind(area, b)) {
                 case AT_HEAD:
