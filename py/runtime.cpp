@@ -551,6 +551,14 @@ zv_obj_t zv_binary_op(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs) {
             return r;
         }
     }
+    if (zv_obj_is_float(lhs) && (zv_obj_is_float(rhs) || zv_obj_is_small_int(rhs))) {
+        // What the float slot would answer, without the slot dispatch; an
+        // operation floats lack goes the general way below.
+        zv_obj_t r = zv_obj_float_binary_op(op, zv_obj_float_get(lhs), rhs);
+        if (r != ZV_WORD_NULL) {
+            return r;
+        }
+    }
     if (op == ZV_BINARY_OP_IN) {
         op = ZV_BINARY_OP_CONTAINS;
         zv_obj_t tmp = lhs;
