@@ -1,6 +1,8 @@
 // The .zvy loader (with its validation of code units) and writer.
 #include "py/persistentcode.h"
 
+#include <cstring>
+
 #include "py/bc.h"
 #include "py/bc0.h"
 #include "py/objint.h"
@@ -178,6 +180,638 @@ bool take_jump(const byte **p, const byte *end, bool is_signed, long *offset) {
     return true;
 }
 
+// ---- Value-stack discipline of one code unit ---------------------------------------------
+//
+// The interpreter trusts the code it runs: it pops without checking for an
+// empty stack, reads the four for-loop words as raw indices, and takes the
+// word at the top of a finally block as the marker of a pending return or
+// jump. An abstract run over every path of the unit (jumps, exception
+// handlers, the unwinding of break/continue/return through finally and with
+// blocks) checks that no instruction pops below the stack or below the base
+// of the block it runs in, that the stack stays clear of the local slots and
+// the block records within their reserved room, and that words only the
+// interpreter may make (loop words, unwind markers and what they carry) are
+// used only by the instructions that consume them.
+
+enum StackTag : byte {
+    TAG_OBJ,    // an object made by the code
+    TAG_NONE,   // None pushed as the "no exception" word of a finally
+    TAG_EXC,    // None or the exception a handler received
+    TAG_DEST,   // the destination carried by a jump marker (raw)
+    TAG_RET,    // the value carried by a return marker
+    TAG_MARK_JUMP,
+    TAG_MARK_RET,
+    TAG_ITER0,  // the four for-loop words, in order (raw)
+    TAG_ITER1,
+    TAG_ITER2,
+    TAG_ITER3,
+    TAG_NULL,   // maybe the null word: a missing default, self or keyword
+};
+constexpr bool tag_is_private(byte t) { return t >= TAG_DEST; }
+// Words that stack shuffles may move or copy (their tags go with them).
+constexpr bool tag_is_movable(byte t) { return !tag_is_private(t) || t == TAG_NULL; }
+
+enum BlockKind : byte { BLOCK_EXCEPT, BLOCK_FINALLY, BLOCK_WITH };
+
+struct Block {
+    uint32_t handler;    // offset of the handler code
+    uint32_t pend_dest;  // a jump passing through the handler: its destination,
+    uint16_t base;       // stack depth the handler restores
+    byte pend_count;     // the blocks it has still to leave,
+    byte pend_for;       // and whether it leaves a for loop
+    byte kind;
+    byte cleaned;        // a with block after its cleanup: its two words are gone
+};
+
+// Most distinct entry states kept per label before the unit counts as malformed.
+constexpr size_t kStatesPerLabel = 16;
+// Bounds beyond anything the compiler makes.
+constexpr size_t kMaxVerifiedDepth = 1024;
+constexpr size_t kMaxVerifiedBlocks = 64;
+
+struct Verifier {
+    const byte *bc;
+    size_t bc_len;
+    size_t cap;       // value-stack room below the local slots
+    size_t max_blocks;
+    size_t state_bytes;
+    // Labels (sorted offsets) and their states.
+    uint32_t *labels;
+    size_t n_labels;
+    byte **states;     // n_labels * kStatesPerLabel
+    byte *n_states;    // per label
+    // Work list of (label, state) pairs.
+    uint32_t *work;
+    size_t n_work, work_alloc;
+};
+
+// A state is one block: depth, number of blocks, tags[cap], blocks[max_blocks].
+struct StateHead {
+    uint16_t depth;
+    uint16_t n_blocks;
+};
+inline StateHead *st_head(byte *s) { return (StateHead *)s; }
+inline byte *st_tags(byte *s) { return s + sizeof(StateHead); }
+inline Block *st_blocks(const Verifier *v, byte *s) {
+    return (Block *)(s + ZV_ALIGN_UP(sizeof(StateHead) + v->cap, alignof(Block)));
+}
+
+size_t label_index(const Verifier *v, size_t off) {
+    size_t lo = 0, hi = v->n_labels;
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (v->labels[mid] < off) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo < v->n_labels && v->labels[lo] == off ? lo : SIZE_MAX;
+}
+
+bool same_state(const Verifier *v, byte *a, byte *b) {
+    const StateHead *ha = st_head(a), *hb = st_head(b);
+    if (ha->depth != hb->depth || ha->n_blocks != hb->n_blocks) {
+        return false;
+    }
+    if (memcmp(st_tags(a), st_tags(b), ha->depth) != 0) {
+        return false;
+    }
+    const Block *ba = st_blocks(v, a), *bb = st_blocks(v, b);
+    for (size_t i = 0; i < ha->n_blocks; ++i) {
+        if (ba[i].handler != bb[i].handler || ba[i].base != bb[i].base || ba[i].kind != bb[i].kind ||
+            ba[i].cleaned != bb[i].cleaned || ba[i].pend_dest != bb[i].pend_dest ||
+            ba[i].pend_count != bb[i].pend_count || ba[i].pend_for != bb[i].pend_for) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Records state s as an entry state of the instruction at off (a label).
+bool flow_to(Verifier *v, size_t off, byte *s) {
+    size_t li = label_index(v, off);
+    if (li == SIZE_MAX) {
+        return false;
+    }
+    byte **slot = &v->states[li * kStatesPerLabel];
+    for (size_t i = 0; i < v->n_states[li]; ++i) {
+        if (same_state(v, slot[i], s)) {
+            return true;
+        }
+    }
+    if (v->n_states[li] == kStatesPerLabel) {
+        return false;
+    }
+    byte *copy = m_new(byte, v->state_bytes);
+    memcpy(copy, s, v->state_bytes);
+    slot[v->n_states[li]] = copy;
+    if (v->n_work == v->work_alloc) {
+        v->work = m_renew(uint32_t, v->work, v->work_alloc, v->work_alloc * 2);
+        v->work_alloc *= 2;
+    }
+    v->work[v->n_work++] = (uint32_t)(li * kStatesPerLabel + v->n_states[li]);
+    v->n_states[li]++;
+    return true;
+}
+
+// The floor of a state: the base of its innermost block.
+size_t st_floor(const Verifier *v, byte *s) {
+    const StateHead *h = st_head(s);
+    if (h->n_blocks == 0) {
+        return 0;
+    }
+    const Block *b = &st_blocks(v, s)[h->n_blocks - 1];
+    return b->cleaned ? b->base - 2u : b->base;
+}
+
+// Entering the handler of block i with the given two words (or one) on top
+// of its base; the blocks above i are gone. A jump marker records the rest
+// of its jump in the block.
+bool flow_to_handler(Verifier *v, byte *cur, byte *tmp, size_t i, byte tag0, int n_tags, byte tag1,
+                     uint32_t dest = 0, byte count = 0, byte leaves_for = 0) {
+    const Block *blocks = st_blocks(v, cur);
+    const Block b = blocks[i];
+    if (b.cleaned || (size_t)b.base + n_tags > v->cap || b.base > st_head(cur)->depth) {
+        return false;
+    }
+    memcpy(tmp, cur, v->state_bytes);
+    StateHead *h = st_head(tmp);
+    byte *tags = st_tags(tmp);
+    tags[b.base] = tag0;
+    if (n_tags == 2) {
+        tags[b.base + 1] = tag1;
+    }
+    h->depth = (uint16_t)(b.base + n_tags);
+    h->n_blocks = (uint16_t)(i + 1);
+    Block &nb = st_blocks(v, tmp)[i];
+    nb.pend_dest = dest;
+    nb.pend_count = count;
+    nb.pend_for = leaves_for;
+    return flow_to(v, b.handler, tmp);
+}
+
+// Every handler an exception raised at off can reach: the innermost block
+// whose handler lies after off, and (as the exception may come from inside
+// a handler that has started) every one outside it too.
+bool flow_exceptions(Verifier *v, size_t off, byte *cur, byte *tmp) {
+    const StateHead *h = st_head(cur);
+    for (size_t i = h->n_blocks; i-- > 0;) {
+        if (st_blocks(v, cur)[i].handler > off && !st_blocks(v, cur)[i].cleaned) {
+            if (!flow_to_handler(v, cur, tmp, i, TAG_EXC, 1, 0)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A return at off: the innermost finally/with handler after off that has
+// not started runs first, with the return marker (the blocks above it are
+// left); without one the function returns.
+bool flow_return(Verifier *v, size_t off, byte *cur, byte *tmp) {
+    for (size_t i = st_head(cur)->n_blocks; i-- > 0;) {
+        const Block &b = st_blocks(v, cur)[i];
+        if (b.kind != BLOCK_EXCEPT && b.handler > off && !b.cleaned) {
+            return flow_to_handler(v, cur, tmp, i, TAG_RET, 2, TAG_MARK_RET);
+        }
+    }
+    return true;
+}
+
+// A jump at off leaving `count` blocks (and then a for loop): each block is
+// left in turn, except that a finally/with handler after off runs first with
+// the jump marker and takes the rest of the jump over. depth is the stack
+// depth if no block is left. Modifies cur.
+bool flow_jump(Verifier *v, size_t off, byte *cur, byte *tmp, size_t depth, uint32_t dest, size_t count,
+               bool leaves_for) {
+    StateHead *h = st_head(cur);
+    Block *blocks = st_blocks(v, cur);
+    if (count > h->n_blocks) {
+        return false;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        const size_t i = h->n_blocks - 1 - k;
+        const Block &b = blocks[i];
+        if (b.kind != BLOCK_EXCEPT && b.handler > off && !b.cleaned) {
+            return flow_to_handler(v, cur, tmp, i, TAG_DEST, 2, TAG_MARK_JUMP, dest, (byte)(count - k - 1),
+                                   leaves_for ? 1 : 0);
+        }
+        if (b.base + 1u > v->cap) {
+            return false;
+        }
+        depth = b.base;
+    }
+    if (leaves_for) {
+        // The loop's four words are dropped, whatever they hold.
+        if (depth < 4) {
+            return false;
+        }
+        depth -= 4;
+    }
+    h->n_blocks = (uint16_t)(h->n_blocks - count);
+    if (depth > h->depth + 1u || depth < st_floor(v, cur)) {
+        return false;
+    }
+    h->depth = (uint16_t)depth;
+    return flow_to(v, dest, cur);
+}
+
+struct Insn {
+    byte op;
+    uint32_t arg;   // uint operand (or the byte after a closure's child index)
+    uint32_t arg2;  // the extra byte of closures and unwind jumps
+    size_t next;    // offset of the next instruction
+    long dest;      // jump destination
+};
+
+bool decode_insn(const byte *bc, size_t bc_len, size_t off, Insn *in) {
+    const byte *p = bc + off;
+    const byte *end = bc + bc_len;
+    in->op = *p++;
+    in->arg = in->arg2 = 0;
+    in->dest = -1;
+    const byte op = in->op;
+    bool ok = true;
+    if ((op >= ZV_BC_LOAD_CONST_STRING && op <= ZV_BC_IMPORT_FROM) || op == ZV_BC_LOAD_CONST_OBJ ||
+        (op >= ZV_BC_LOAD_FAST_N && op <= ZV_BC_DELETE_DEREF) || (op >= ZV_BC_BUILD_TUPLE && op <= ZV_BC_CALL_METHOD_VAR_KW)) {
+        ok = take_uint(&p, end, &in->arg);
+    } else if (op == ZV_BC_MAKE_CLOSURE || op == ZV_BC_MAKE_CLOSURE_DEFARGS) {
+        ok = take_uint(&p, end, &in->arg) && p < end;
+        if (ok) {
+            in->arg2 = *p++;
+        }
+    } else if (op == ZV_BC_LOAD_CONST_SMALL_INT) {
+        ok = skip_sint(&p, end);
+    } else if (op == ZV_BC_UNWIND_JUMP || (op >= ZV_BC_JUMP && op <= ZV_BC_FOR_ITER)) {
+        long o;
+        ok = take_jump(&p, end, zv_bc_opcode_is_signed_jump(op), &o);
+        in->dest = (long)(p - bc) + o;
+        if (ok && op == ZV_BC_UNWIND_JUMP) {
+            ok = p < end;
+            if (ok) {
+                in->arg2 = *p++;
+            }
+        }
+    }
+    in->next = (size_t)(p - bc);
+    return ok && p <= end;
+}
+
+// Pops n words that must be ordinary objects (bit k of may_be_null lets
+// the k-th of them, counted from the deepest, be a null word), then pushes
+// m ordinary ones.
+bool simple_effect(const Verifier *v, byte *cur, size_t floor, size_t n, size_t m, uint64_t may_be_null = 0) {
+    StateHead *h = st_head(cur);
+    byte *tags = st_tags(cur);
+    if (h->depth < n || h->depth - n < floor) {
+        return false;
+    }
+    for (size_t i = h->depth - n, k = 0; i < h->depth; ++i, ++k) {
+        if (tag_is_private(tags[i]) && !(tags[i] == TAG_NULL && k < 64 && ((may_be_null >> k) & 1))) {
+            return false;
+        }
+    }
+    size_t d = h->depth - n;
+    if (d + m > v->cap) {
+        return false;
+    }
+    for (size_t i = 0; i < m; ++i) {
+        tags[d + i] = TAG_OBJ;
+    }
+    h->depth = (uint16_t)(d + m);
+    return true;
+}
+
+// Runs the straight-line code from the state at work item w until the flow
+// leaves it.
+bool verify_from(Verifier *v, uint32_t w, byte *cur, byte *tmp) {
+    const size_t li = w / kStatesPerLabel;
+    memcpy(cur, v->states[w], v->state_bytes);
+    size_t off = v->labels[li];
+    bool first = true;
+    for (;;) {
+        if (off >= v->bc_len) {
+            return false;
+        }
+        if (!first && label_index(v, off) != SIZE_MAX) {
+            return flow_to(v, off, cur);
+        }
+        first = false;
+        Insn in;
+        if (!decode_insn(v->bc, v->bc_len, off, &in)) {
+            return false;
+        }
+        if (!flow_exceptions(v, off, cur, tmp)) {
+            return false;
+        }
+        StateHead *h = st_head(cur);
+        byte *tags = st_tags(cur);
+        Block *blocks = st_blocks(v, cur);
+        const size_t floor = st_floor(v, cur);
+        const size_t d = h->depth;
+        auto top_is = [&](size_t k, byte t) { return d >= k + 1 && tags[d - 1 - k] == t; };
+        auto top_plain = [&](size_t k) { return d >= k && d - k >= floor; };
+        const byte op = in.op;
+        const uint32_t n_pos = in.arg & 0xFF, n_kw = (in.arg >> 8) & 0xFF;
+        bool ok = true;
+        bool falls_through = true;
+        if (op == ZV_BC_LOAD_CONST_NONE || op == ZV_BC_LOAD_NULL) {
+            ok = simple_effect(v, cur, floor, 0, 1);
+            if (ok) {
+                tags[h->depth - 1] = op == ZV_BC_LOAD_NULL ? TAG_NULL : TAG_NONE;
+            }
+        } else if ((op >= ZV_BC_LOAD_CONST_FALSE && op <= ZV_BC_LOAD_BUILD_CLASS) || op == ZV_BC_LOAD_CONST_STRING ||
+                   op == ZV_BC_LOAD_NAME || op == ZV_BC_LOAD_GLOBAL || op == ZV_BC_LOAD_CONST_SMALL_INT ||
+                   op == ZV_BC_LOAD_CONST_OBJ || op == ZV_BC_LOAD_FAST_N || op == ZV_BC_LOAD_DEREF ||
+                   op == ZV_BC_BUILD_MAP || op == ZV_BC_MAKE_FUNCTION ||
+                   (op >= ZV_BC_LOAD_CONST_SMALL_INT_MULTI && op < ZV_BC_LOAD_FAST_MULTI) ||
+                   (op >= ZV_BC_LOAD_FAST_MULTI && op < ZV_BC_STORE_FAST_MULTI)) {
+            ok = simple_effect(v, cur, floor, 0, 1);
+        } else if (op == ZV_BC_LOAD_ATTR || op == ZV_BC_GET_ITER || op == ZV_BC_YIELD_VALUE ||
+                   (op >= ZV_BC_UNARY_OP_MULTI && op < ZV_BC_UNARY_OP_MULTI + ZV_BC_UNARY_OP_MULTI_NUM)) {
+            ok = simple_effect(v, cur, floor, 1, 1);
+        } else if (op == ZV_BC_IMPORT_FROM) {
+            ok = simple_effect(v, cur, floor, 1, 2);
+        } else if (op == ZV_BC_LOAD_METHOD || op == ZV_BC_LOAD_SUPER_METHOD) {
+            // The method and its self, which is null for a plain function.
+            ok = simple_effect(v, cur, floor, op == ZV_BC_LOAD_METHOD ? 1 : 3, 2);
+            if (ok) {
+                tags[h->depth - 1] = TAG_NULL;
+            }
+        } else if (op == ZV_BC_MAKE_FUNCTION_DEFARGS) {
+            ok = simple_effect(v, cur, floor, 2, 1, 3);
+        } else if (op == ZV_BC_LOAD_SUBSCR || op == ZV_BC_IMPORT_NAME || op == ZV_BC_YIELD_FROM ||
+                   (op >= ZV_BC_BINARY_OP_MULTI && op < ZV_BC_BINARY_OP_MULTI + ZV_BC_BINARY_OP_MULTI_NUM)) {
+            ok = simple_effect(v, cur, floor, 2, 1);
+        } else if (op == ZV_BC_STORE_SUBSCR || op == ZV_BC_STORE_ATTR) {
+            // A null value (the deepest word) deletes.
+            ok = simple_effect(v, cur, floor, op == ZV_BC_STORE_SUBSCR ? 3 : 2, 0, 1);
+        } else if (op == ZV_BC_POP_TOP) {
+            // Dropping a word is always safe; a dropped loop or marker word
+            // leaves its group unusable.
+            ok = d >= 1 && d - 1 >= floor;
+            h->depth = (uint16_t)(d - 1);
+        } else if (op == ZV_BC_STORE_NAME || op == ZV_BC_STORE_GLOBAL || op == ZV_BC_STORE_FAST_N ||
+                   op == ZV_BC_STORE_DEREF || op == ZV_BC_IMPORT_STAR ||
+                   (op >= ZV_BC_STORE_FAST_MULTI && op < ZV_BC_STORE_FAST_MULTI + ZV_BC_FAST_MULTI_NUM)) {
+            ok = simple_effect(v, cur, floor, 1, 0);
+        } else if (op == ZV_BC_DELETE_NAME || op == ZV_BC_DELETE_GLOBAL || op == ZV_BC_DELETE_FAST ||
+                   op == ZV_BC_DELETE_DEREF) {
+            ok = true;
+        } else if (op == ZV_BC_DUP_TOP || op == ZV_BC_DUP_TOP_TWO) {
+            const size_t k = op == ZV_BC_DUP_TOP ? 1 : 2;
+            ok = top_plain(k) && d + k <= v->cap && tag_is_movable(tags[d - 1]) && tag_is_movable(tags[d - k]);
+            if (ok) {
+                memcpy(tags + d, tags + d - k, k);
+                h->depth = (uint16_t)(d + k);
+            }
+        } else if (op == ZV_BC_ROT_TWO || op == ZV_BC_ROT_THREE) {
+            const size_t k = op == ZV_BC_ROT_TWO ? 2 : 3;
+            ok = top_plain(k);
+            for (size_t i = 1; ok && i <= k; ++i) {
+                ok = tag_is_movable(tags[d - i]);
+            }
+            if (ok) {
+                // The top word moves below the next k - 1.
+                const byte t = tags[d - 1];
+                memmove(tags + d - k + 1, tags + d - k, k - 1);
+                tags[d - k] = t;
+            }
+        } else if (op == ZV_BC_BUILD_TUPLE || op == ZV_BC_BUILD_LIST || op == ZV_BC_BUILD_SET) {
+            ok = simple_effect(v, cur, floor, in.arg, 1);
+        } else if (op == ZV_BC_STORE_MAP) {
+            ok = simple_effect(v, cur, floor, 3, 1);
+        } else if (op == ZV_BC_BUILD_SLICE) {
+            const size_t n = in.arg == 3 ? 3 : 2;
+            // Before a subscription the slice may be built in place: the
+            // object (and the stored value) below are read too.
+            const byte next_op = in.next < v->bc_len ? v->bc[in.next] : 0;
+            const size_t reads = n + (next_op == ZV_BC_LOAD_SUBSCR ? 1 : next_op == ZV_BC_STORE_SUBSCR ? 2 : 0);
+            ok = top_plain(reads) && simple_effect(v, cur, floor, reads, reads - n + 1);
+        } else if (op == ZV_BC_STORE_COMP) {
+            const size_t below = in.arg >> 2;
+            const size_t n = (in.arg & 3) == 1 ? 2 : 1;
+            ok = below < d && !tag_is_private(tags[d - 1 - below]) && below >= n && simple_effect(v, cur, floor, n, 0);
+        } else if (op == ZV_BC_UNPACK_SEQUENCE) {
+            ok = simple_effect(v, cur, floor, 1, in.arg);
+        } else if (op == ZV_BC_UNPACK_EX) {
+            ok = simple_effect(v, cur, floor, 1, (in.arg & 0xFF) + ((in.arg >> 8) & 0xFF) + 1);
+        } else if (op == ZV_BC_MAKE_CLOSURE) {
+            ok = simple_effect(v, cur, floor, in.arg2, 1);
+        } else if (op == ZV_BC_MAKE_CLOSURE_DEFARGS) {
+            ok = simple_effect(v, cur, floor, in.arg2 + 2, 1, 3);
+        } else if (op >= ZV_BC_CALL_FUNCTION && op <= ZV_BC_CALL_METHOD_VAR_KW) {
+            // Words: the callable, self (methods), positional arguments, key
+            // and value pairs, the star bitmap (var forms). Self may be null,
+            // and so may a key of the var forms (a ** mapping follows).
+            const bool method = op == ZV_BC_CALL_METHOD || op == ZV_BC_CALL_METHOD_VAR_KW;
+            const bool var = op == ZV_BC_CALL_FUNCTION_VAR_KW || op == ZV_BC_CALL_METHOD_VAR_KW;
+            const size_t first_arg = method ? 2 : 1;
+            uint64_t may_be_null = method ? 2 : 0;
+            for (size_t k = 0; var && k < n_kw; ++k) {
+                const size_t at = first_arg + n_pos + 2 * k;
+                may_be_null |= at < 64 ? (uint64_t)1 << at : 0;
+            }
+            ok = simple_effect(v, cur, floor, first_arg + n_pos + 2 * n_kw + (var ? 1 : 0), 1, may_be_null);
+        } else if (op == ZV_BC_JUMP) {
+            ok = flow_to(v, (size_t)in.dest, cur);
+            falls_through = false;
+        } else if (op == ZV_BC_POP_JUMP_IF_TRUE || op == ZV_BC_POP_JUMP_IF_FALSE) {
+            ok = simple_effect(v, cur, floor, 1, 0) && flow_to(v, (size_t)in.dest, cur);
+        } else if (op == ZV_BC_JUMP_IF_TRUE_OR_POP || op == ZV_BC_JUMP_IF_FALSE_OR_POP) {
+            ok = top_plain(1) && !tag_is_private(tags[d - 1]) && flow_to(v, (size_t)in.dest, cur) &&
+                 simple_effect(v, cur, floor, 1, 0);
+        } else if (op == ZV_BC_SETUP_EXCEPT || op == ZV_BC_SETUP_FINALLY || op == ZV_BC_SETUP_WITH) {
+            ok = h->n_blocks < v->max_blocks && (size_t)in.dest > off;
+            if (ok && op == ZV_BC_SETUP_WITH) {
+                // The context object becomes __exit__, self, and the result
+                // of __enter__; the lookups use two words above the top.
+                ok = top_plain(1) && !tag_is_private(tags[d - 1]) && d + 3 <= v->cap;
+                if (ok) {
+                    tags[d - 1] = tags[d] = tags[d + 1] = TAG_OBJ;
+                    h->depth = (uint16_t)(d + 2);
+                }
+            }
+            if (ok) {
+                Block &b = blocks[h->n_blocks++];
+                b.handler = (uint32_t)in.dest;
+                b.base = (uint16_t)(op == ZV_BC_SETUP_WITH ? d + 1 : d);
+                b.kind = op == ZV_BC_SETUP_EXCEPT ? BLOCK_EXCEPT : op == ZV_BC_SETUP_FINALLY ? BLOCK_FINALLY : BLOCK_WITH;
+                b.cleaned = 0;
+                b.pend_dest = 0;
+                b.pend_count = 0;
+                b.pend_for = 0;
+            }
+        } else if (op == ZV_BC_WITH_CLEANUP) {
+            ok = h->n_blocks > 0;
+            Block *b = ok ? &blocks[h->n_blocks - 1] : nullptr;
+            ok = ok && b->kind == BLOCK_WITH && !b->cleaned;
+            if (ok && d == (size_t)b->base + 1u && (top_is(0, TAG_NONE) || top_is(0, TAG_EXC))) {
+                ok = d + 2 <= v->cap;
+                tags[b->base - 2] = tags[d - 1];
+                h->depth = (uint16_t)(b->base - 1);
+            } else if (ok && d == (size_t)b->base + 2u &&
+                       ((top_is(0, TAG_MARK_JUMP) && top_is(1, TAG_DEST)) ||
+                        (top_is(0, TAG_MARK_RET) && top_is(1, TAG_RET)))) {
+                ok = d + 1 <= v->cap;
+                tags[b->base - 2] = tags[d - 2];
+                tags[b->base - 1] = tags[d - 1];
+                h->depth = b->base;
+            } else {
+                ok = false;
+            }
+            if (ok) {
+                b->cleaned = 1;
+            }
+        } else if (op == ZV_BC_END_FINALLY) {
+            // The block goes first, then the word on top decides.
+            ok = h->n_blocks > 0 && d >= 1;
+            if (ok) {
+                h->n_blocks--;
+                const Block &popped = blocks[h->n_blocks];
+                // A marker pair lies on the base of the block it entered
+                // (below it once a with block has been cleaned up).
+                const bool own_pair = popped.kind != BLOCK_EXCEPT &&
+                                      d == (popped.cleaned ? (size_t)popped.base : (size_t)popped.base + 2u);
+                const size_t new_floor = st_floor(v, cur);
+                if (top_is(0, TAG_NONE) || top_is(0, TAG_EXC)) {
+                    ok = d - 1 >= new_floor;
+                    h->depth = (uint16_t)(d - 1);
+                } else if (own_pair && top_is(0, TAG_MARK_JUMP) && top_is(1, TAG_DEST)) {
+                    // The jump goes on through the blocks left.
+                    ok = flow_jump(v, off, cur, tmp, d - 2, popped.pend_dest, popped.pend_count, popped.pend_for != 0);
+                    falls_through = false;
+                } else if (own_pair && top_is(0, TAG_MARK_RET) && top_is(1, TAG_RET)) {
+                    ok = flow_return(v, off, cur, tmp);
+                    falls_through = false;
+                } else {
+                    ok = false;
+                }
+            }
+        } else if (op == ZV_BC_POP_EXCEPT_JUMP) {
+            ok = h->n_blocks > 0;
+            if (ok) {
+                h->n_blocks--;
+                ok = d >= st_floor(v, cur) && flow_to(v, (size_t)in.dest, cur);
+            }
+            falls_through = false;
+        } else if (op == ZV_BC_UNWIND_JUMP) {
+            ok = d + 1 <= v->cap &&
+                 flow_jump(v, off, cur, tmp, d, (uint32_t)in.dest, in.arg2 & 0x7F, (in.arg2 & ZV_BC_UNWIND_FOR_FLAG) != 0);
+            falls_through = false;
+        } else if (op == ZV_BC_GET_ITER_STACK) {
+            ok = top_plain(1) && !tag_is_private(tags[d - 1]) && d + 3 <= v->cap;
+            if (ok) {
+                tags[d - 1] = TAG_ITER0;
+                tags[d] = TAG_ITER1;
+                tags[d + 1] = TAG_ITER2;
+                tags[d + 2] = TAG_ITER3;
+                h->depth = (uint16_t)(d + 3);
+            }
+        } else if (op == ZV_BC_FOR_ITER) {
+            // The loop words, or the form with a null first word over an
+            // iterator object (generator expressions).
+            const bool own = top_is(3, TAG_ITER0) && top_is(2, TAG_ITER1) && top_is(1, TAG_ITER2) && top_is(0, TAG_ITER3);
+            const bool plain = top_is(3, TAG_NULL) && d >= 4 && !tag_is_private(tags[d - 3]) &&
+                               (top_is(1, TAG_NULL) || !tag_is_private(tags[d - 2])) &&
+                               (top_is(0, TAG_NULL) || !tag_is_private(tags[d - 1]));
+            ok = top_plain(4) && (own || plain) && d + 1 <= v->cap;
+            if (ok) {
+                h->depth = (uint16_t)(d - 4);
+                ok = flow_to(v, (size_t)in.dest, cur);
+                h->depth = (uint16_t)(d + 1);
+                tags[d] = TAG_OBJ;
+            }
+        } else if (op == ZV_BC_RETURN_VALUE) {
+            ok = top_plain(1) && !tag_is_private(tags[d - 1]) && flow_return(v, off, cur, tmp);
+            falls_through = false;
+        } else if (op == ZV_BC_RAISE_LAST) {
+            falls_through = false;
+        } else if (op == ZV_BC_RAISE_OBJ || op == ZV_BC_RAISE_FROM) {
+            const size_t k = op == ZV_BC_RAISE_OBJ ? 1 : 2;
+            ok = top_plain(k) && !tag_is_private(tags[d - 1]) && !tag_is_private(tags[d - k]);
+            falls_through = false;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            return false;
+        }
+        if (!falls_through) {
+            return true;
+        }
+        off = in.next;
+    }
+}
+
+void sort_u32(uint32_t *a, size_t n) {
+    // Shell sort: no recursion, no allocation.
+    for (size_t gap = n / 2; gap > 0; gap /= 2) {
+        for (size_t i = gap; i < n; ++i) {
+            const uint32_t x = a[i];
+            size_t j = i;
+            for (; j >= gap && a[j - gap] > x; j -= gap) {
+                a[j] = a[j - gap];
+            }
+            a[j] = x;
+        }
+    }
+}
+
+// n_used: local slots the unit uses (arguments, cells, slot operands).
+bool verify_stack(const byte *bc, size_t bc_len, const zv_bc_signature_t &sig, size_t n_used,
+                  const uint32_t *jump_dests, size_t n_jumps) {
+    if (n_used > sig.n_state || sig.n_exc_stack > kMaxVerifiedBlocks) {
+        return false;
+    }
+    Verifier v;
+    v.bc = bc;
+    v.bc_len = bc_len;
+    v.cap = sig.n_state - n_used;
+    if (v.cap > kMaxVerifiedDepth) {
+        v.cap = kMaxVerifiedDepth;
+    }
+    v.max_blocks = sig.n_exc_stack;
+    v.state_bytes = ZV_ALIGN_UP(sizeof(StateHead) + v.cap, alignof(Block)) + v.max_blocks * sizeof(Block);
+    // Labels: the start and every jump destination.
+    v.labels = m_new(uint32_t, n_jumps + 1);
+    v.labels[0] = 0;
+    memcpy(v.labels + 1, jump_dests, n_jumps * sizeof(uint32_t));
+    sort_u32(v.labels, n_jumps + 1);
+    size_t n = 0;
+    for (size_t i = 0; i <= n_jumps; ++i) {
+        if (n == 0 || v.labels[n - 1] != v.labels[i]) {
+            v.labels[n++] = v.labels[i];
+        }
+    }
+    v.n_labels = n;
+    v.states = m_new0(byte *, n * kStatesPerLabel);
+    v.n_states = m_new0(byte, n);
+    v.work_alloc = 16;
+    v.work = m_new(uint32_t, v.work_alloc);
+    v.n_work = 0;
+    byte *cur = m_new0(byte, v.state_bytes);
+    byte *tmp = m_new0(byte, v.state_bytes);
+    bool ok = flow_to(&v, 0, cur);
+    while (ok && v.n_work > 0) {
+        const uint32_t w = v.work[--v.n_work];
+        ok = verify_from(&v, w, cur, tmp);
+    }
+    for (size_t i = 0; i < n * kStatesPerLabel; ++i) {
+        if (v.states[i] != nullptr) {
+            m_del(byte, v.states[i], v.state_bytes);
+        }
+    }
+    m_del(byte, tmp, v.state_bytes);
+    m_del(byte, cur, v.state_bytes);
+    m_del(uint32_t, v.work, v.work_alloc);
+    m_del(byte, v.n_states, n);
+    m_del(byte *, v.states, n * kStatesPerLabel);
+    m_del(uint32_t, v.labels, n_jumps + 1);
+    return ok;
+}
+
 // Checks a code unit of len bytes against the module tables; returns its
 // scope flags. Anything out of place raises "incompatible .zvy file".
 // A cell operation on a slot that is not in the unit's cell list reads a
@@ -256,6 +890,14 @@ uint16_t validate_code(const Loader *ld, const byte *code, size_t len, size_t n_
     size_t n_jumps = 0, jumps_alloc = 16;
     Jump *jumps = m_new(Jump, jumps_alloc);
     byte last_op = 0;
+    // Local slots in use: the arguments, the cells and every slot operand.
+    size_t n_used = sig.n_pos_args + sig.n_kwonly_args + ((flags & ZV_SCOPE_FLAG_VARARGS) ? 1 : 0) +
+                    ((flags & ZV_SCOPE_FLAG_VARKEYWORDS) ? 1 : 0);
+    for (size_t i = 0; i < n_cell; ++i) {
+        if ((size_t)cells[i] + 1 > n_used) {
+            n_used = (size_t)cells[i] + 1;
+        }
+    }
     while (p < end) {
         starts[p - bc] = 1;
         const byte op = *p++;
@@ -275,6 +917,9 @@ uint16_t validate_code(const Loader *ld, const byte *code, size_t len, size_t n_
             ok = take_uint(&p, end, &v) && v < ld->n_obj;
         } else if (op >= ZV_BC_LOAD_FAST_N && op <= ZV_BC_DELETE_DEREF) {
             ok = take_uint(&p, end, &v) && v < n_state;
+            if (ok && v + 1 > n_used) {
+                n_used = v + 1;
+            }
             const bool deref = op == ZV_BC_LOAD_DEREF || op == ZV_BC_STORE_DEREF || op == ZV_BC_DELETE_DEREF;
             if (ok && deref && !is_cell_slot(v)) {
                 // A closed-over cell: one of the first positional arguments.
@@ -305,6 +950,9 @@ uint16_t validate_code(const Loader *ld, const byte *code, size_t len, size_t n_
             ok = true;
         } else if (op >= ZV_BC_LOAD_FAST_MULTI && op < ZV_BC_UNARY_OP_MULTI) {
             ok = (size_t)(op & 0x0F) < n_state;
+            if ((size_t)(op & 0x0F) + 1 > n_used) {
+                n_used = (size_t)(op & 0x0F) + 1;
+            }
         } else if (op >= ZV_BC_UNARY_OP_MULTI && op < ZV_BC_UNARY_OP_MULTI + ZV_BC_UNARY_OP_MULTI_NUM) {
             ok = true;
         } else if (op >= ZV_BC_BINARY_OP_MULTI && op < ZV_BC_BINARY_OP_MULTI + ZV_BC_BINARY_OP_MULTI_NUM) {
@@ -327,6 +975,14 @@ uint16_t validate_code(const Loader *ld, const byte *code, size_t len, size_t n_
           last_op == ZV_BC_RAISE_FROM || last_op == ZV_BC_JUMP)) {
         raise_incompatible();
     }
+    uint32_t *dests = m_new(uint32_t, n_jumps + 1);
+    for (size_t i = 0; i < n_jumps; ++i) {
+        dests[i] = (uint32_t)jumps[i].dest;
+    }
+    if (!verify_stack(bc, bc_len, sig, n_used, dests, n_jumps)) {
+        raise_incompatible();
+    }
+    m_del(uint32_t, dests, n_jumps + 1);
     m_del(Jump, jumps, jumps_alloc);
     m_del(byte, starts, bc_len);
     return flags;

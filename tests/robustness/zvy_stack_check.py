@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Compiled modules whose code breaks value-stack discipline are refused.
+
+Usage: zvy_stack_check.py --tarnwick PATH --zvy-cross PATH
+
+Each case compiles a small module with zvy-cross, checks that it imports
+and runs, then patches one instruction of the module body so that the code
+pops an empty stack, hands the interpreter words only it may make (a
+fabricated finally marker, fake for-loop words, a null word used as a
+value) or reaches a handler in an impossible state. Every patched file must
+be refused with "ValueError: incompatible .zvy file" (exit status 1), never
+run. Ends with "N passed, N failed".
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+# (name, source, expected output of the good module, [(old bytes, new bytes)])
+# The sources use no constant objects and no functions, so the module body
+# is the last code unit of the file and the patterns are found near its end.
+CASES = [
+    ('underflow', 'x = 1\nprint(x)\n', '1\n',
+     [(b'\x51\x63', b'\x59\x63')]),  # return after popping an empty stack
+    ('null_store', 'x = None\nprint(x)\n', 'None\n',
+     [(b'\x51\x16', b'\x53\x16')]),  # a null word stored as a value
+    ('finally_marker', 'try:\n    pass\nfinally:\n    print(2)\n', '2\n',
+     [(b'\x51\x11', b'\x85\x11')]),  # small int 5 where the finally expects None
+    ('fake_loop_words', 'x = [3]\nfor i in x:\n    print(i)\n', '3\n',
+     [(b'\x5f\x4b', b'\x57\x4b')]),  # two words where the loop needs its four
+    ('dup_loop_words', 'x = [3]\nfor i in x:\n    print(i)\n', '3\n',
+     [(b'\x4b', b'\x57')]),  # the loop words copied as a value
+    ('with_cleanup_alone', 'x = 1\nprint(x)\n', '1\n',
+     [(b'\x51\x63', b'\x5c\x63')]),  # with cleanup outside any with block
+]
+
+
+def run(tarnwick, root, module):
+    r = subprocess.run([tarnwick, 'run', '--root', root, '-c', 'import ' + module],
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    return r.returncode, r.stdout.decode('utf-8', 'replace'), r.stderr.decode('utf-8', 'replace')
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument('--tarnwick', required=True)
+    ap.add_argument('--zvy-cross', required=True)
+    args = ap.parse_args()
+    passed = failed = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        src_dir = os.path.join(tmp, 'src')
+        root = os.path.join(tmp, 'root')
+        os.makedirs(src_dir)
+        os.makedirs(root)
+        for name, source, want, patches in CASES:
+            src = os.path.join(src_dir, name + '.py')
+            with open(src, 'w') as f:
+                f.write(source)
+            good = os.path.join(root, 'good_' + name + '.zvy')
+            r = subprocess.run([args.zvy_cross, src, '-o', good], stderr=subprocess.PIPE)
+            if r.returncode != 0:
+                print('FAIL %s: zvy-cross: %s' % (name, r.stderr.decode()))
+                failed += 1
+                continue
+            rc, out, err = run(args.tarnwick, root, 'good_' + name)
+            if rc != 0 or out != want:
+                print('FAIL %s: the unpatched module: status %d, output %r, errors %r' % (name, rc, out, err))
+                failed += 1
+                continue
+            with open(good, 'rb') as f:
+                data = f.read()
+            for old, new in patches:
+                # Patch the last occurrence: it lies in the module body.
+                at = data.rfind(old)
+                if at < 0:
+                    print('FAIL %s: pattern %r not in the compiled module' % (name, old))
+                    failed += 1
+                    break
+                data = data[:at] + new + data[at + len(old):]
+            else:
+                with open(os.path.join(root, 'bad_' + name + '.zvy'), 'wb') as f:
+                    f.write(data)
+                rc, out, err = run(args.tarnwick, root, 'bad_' + name)
+                if rc == 1 and 'ValueError: incompatible .zvy file' in err and out == '':
+                    passed += 1
+                else:
+                    print('FAIL %s: the patched module: status %d, output %r, errors %r' % (name, rc, out, err[-300:]))
+                    failed += 1
+                continue
+    print('%d passed, %d failed' % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
