@@ -4,7 +4,7 @@
 # an optimisation. Profiles are kept in $OUT (default /tmp/tarnwick-callgrind)
 # for callgrind_annotate.
 #   bench/callgrind.sh [TARNWICK] [name:size ...]
-set -eu
+set -u
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 TARNWICK="${1:-$HERE/../build/tarnwick}"
 shift || true
@@ -21,6 +21,14 @@ for spec in "$@"; do
     file="$OUT/$name.out"
     valgrind --tool=callgrind --callgrind-out-file="$file" \
         "$TARNWICK" run --pystack 64k "$HERE/$name.py" "$size" >/dev/null 2>"$OUT/$name.log"
-    ir="$(sed -n 's/^summary: *//p' "$file")"
+    ir="$(sed -n 's/^summary: *//p' "$file" 2>/dev/null)"
+    if grep -q "cannot map the simulated RAM" "$OUT/$name.log"; then
+        # The simulator maps its RAM at a fixed address; valgrind's own code
+        # lies inside that window on some builds of valgrind.
+        echo "$name: the simulator could not map its RAM under valgrind (see $OUT/$name.log)" >&2
+        status=1
+        continue
+    fi
     printf '%-12s %8s %16s\n' "$name" "$size" "$ir"
 done
+exit "${status:-0}"
