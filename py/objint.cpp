@@ -9,6 +9,7 @@
 
 #include "py/objfloat.h"
 #include "py/objstr.h"
+#include "py/objseq.h"
 #include "py/objtuple.h"
 #include "py/objtype.h"
 #include "py/parsenum.h"
@@ -325,11 +326,16 @@ zv_obj_t zv_obj_int_binary_op(zv_binary_op_t op, zv_obj_t lhs_in, zv_obj_t rhs_i
         if (zv_obj_is_exact_obj_type(rhs_in, &zv_type_complex)) {
             return zv_obj_complex_binary_op(op, mpz_as_float(lhs), 0, rhs_in);
         }
-        if (op == ZV_BINARY_OP_MULTIPLY &&
-            (zv_obj_is_str(rhs_in) || zv_obj_is_type(rhs_in, &zv_type_bytes) || zv_obj_is_type(rhs_in, &zv_type_tuple) ||
-             zv_obj_is_type(rhs_in, &zv_type_list))) {
-            // int * sequence is the sequence's repetition.
-            return zv_binary_op(ZV_BINARY_OP_MULTIPLY, rhs_in, lhs_in);
+        if (op == ZV_BINARY_OP_MULTIPLY) {
+            // int * sequence is the sequence's repetition (of the native list or
+            // tuple inside an instance of a subclass, as sequence * int gives).
+            zv_obj_t seq = zv_seq_as_native(rhs_in, &zv_type_list);
+            if (seq == ZV_WORD_NULL) {
+                seq = zv_seq_as_native(rhs_in, &zv_type_tuple);
+            }
+            if (seq != ZV_WORD_NULL || zv_obj_is_str(rhs_in) || zv_obj_is_type(rhs_in, &zv_type_bytes)) {
+                return zv_binary_op(ZV_BINARY_OP_MULTIPLY, seq != ZV_WORD_NULL ? seq : rhs_in, lhs_in);
+            }
         }
         return ZV_WORD_NULL;
     }

@@ -97,3 +97,5 @@ try:
     raise HttpError(404, 'Not Found', server='tiny', retry='no')
 except HttpError as e:
     print(e, e.status, sorted(e.headers.items()), e.args)
+ruler = History(4, '-=')
+print(3 * ruler, ruler * 2, type(2 * ruler).__name__, ''.join(2 * ruler))
