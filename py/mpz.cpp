@@ -78,6 +78,16 @@ size_t mpn_sub(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t 
 
 // out = a * b; out holds alen + blen digits and aliases neither operand.
 size_t mpn_mul(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t *b, size_t blen) {
+    if (alen < blen) {
+        // The longer operand runs in the inner loop: a long number times a
+        // short one is then a few long rows, not many short ones.
+        const mpz_dig_t *t = a;
+        a = b;
+        b = t;
+        const size_t tlen = alen;
+        alen = blen;
+        blen = tlen;
+    }
     const size_t n = alen + blen;
     memset(out, 0, n * sizeof(mpz_dig_t));
     const bool yield = blen > kYieldRowsFrom || alen > kYieldRowsFrom * 4;
