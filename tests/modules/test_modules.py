@@ -119,16 +119,20 @@ def main():
 
         # Truncations and bit flips: an error or a normal run, never a crash
         # (the checked build turns any out-of-bounds access into a crash).
-        # Bit flips go into the header and the string and constant tables:
-        # the instruction stream itself is checked for operand ranges and
-        # jump targets, but not for stack discipline.
+        # Bit flips anywhere: in the header, the tables and the instruction
+        # streams (which the loader verifies, stack discipline included).
         rng = random.Random(1234)
         variants = [good[:n] for n in range(0, len(good), max(1, len(good) // 40))]
         code_start = tables_end(good)
-        for _ in range(150):
+        for _ in range(400):
             b = bytearray(good)
-            pos = rng.randrange(4, code_start)
+            pos = rng.randrange(4, len(b))
             b[pos] ^= 1 << rng.randrange(8)
+            variants.append(bytes(b))
+        for _ in range(100):
+            b = bytearray(good)
+            pos = rng.randrange(code_start, len(b))
+            b[pos] = rng.randrange(256)
             variants.append(bytes(b))
         bad = 0
         for data in variants:
