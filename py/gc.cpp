@@ -51,6 +51,22 @@ static inline void ctb_set(area_t *area, size_t block) {
 static inline void ctb_clear(area_t *area, size_t block) {
     area->gc_collect_table_start[block / BLOCKS_PER_FTB] &= (byte)~(1u << (block % BLOCKS_PER_FTB));
 }
+// Marks blocks [first, last] as tails (the run was free), whole table bytes
+// at a time in the middle.
+static inline void atb_set_tails(area_t *area, size_t first, size_t last) {
+    size_t b = first;
+    for (; b <= last && b % BLOCKS_PER_ATB != 0; ++b) {
+        atb_set_kind(area, b, AT_TAIL);
+    }
+    size_t whole = (last + 1 - b) / BLOCKS_PER_ATB;
+    if (b <= last && whole != 0) {
+        memset(&area->gc_alloc_table_start[b / BLOCKS_PER_ATB], 0xAA, whole);
+        b += whole * BLOCKS_PER_ATB;
+    }
+    for (; b <= last; ++b) {
+        atb_set_kind(area, b, AT_TAIL);
+    }
+}
 static inline size_t area_total_blocks(const area_t *area) {
     return area->gc_alloc_table_byte_len * BLOCKS_PER_ATB;
 }
@@ -270,9 +286,7 @@ static void *alloc_in_areas(area_t *area, size_t from, size_t n_blocks, unsigned
                             area->gc_last_used_block = end_block;
                         }
                         atb_set_kind(area, start_block, AT_HEAD);
-                        for (size_t b = start_block + 1; b <= end_block; ++b) {
-                            atb_set_kind(area, b, AT_TAIL);
-                        }
+                        atb_set_tails(area, start_block + 1, end_block);
                         byte *ret = block_ptr(area, start_block);
                         memset(ret, 0, n_blocks * BYTES_PER_BLOCK);
                         count_blocks_taken(n_blocks);
