@@ -148,8 +148,10 @@ zv_map_elem_t *zv_map_lookup(zv_map_t *map, zv_obj_t index, zv_map_lookup_kind_t
 
     bool identity_only = map->all_keys_are_qstrs;
     if (identity_only && !zv_obj_is_qstr(index)) {
-        if (zv_obj_is_exact_obj_type(index, &zv_type_str)) {
-            // A str object may equal an interned key of the same text.
+        if (zv_obj_is_exact_obj_type(index, &zv_type_str) ||
+            (zv_obj_is_obj(index) && zv_obj_is_user_class_type(zv_obj_get_type(index)))) {
+            // A str object (or an instance of a user class, such as a str
+            // subclass) may equal an interned key of the same text.
             identity_only = false;
         } else if (!add) {
             return nullptr;

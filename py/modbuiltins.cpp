@@ -766,7 +766,8 @@ static zv_float_t round_half_even(zv_float_t v) {
 }
 
 static zv_obj_t builtin_round(size_t n_args, const zv_obj_t *args) {
-    zv_obj_t o = args[0];
+    // Instances of int and float subclasses round as their native value.
+    zv_obj_t o = zv_obj_number_native(args[0]);
     if (zv_obj_is_int(o)) {
         if (n_args == 1 || args[1] == ZV_CONST_NONE) {
             return o;
