@@ -136,7 +136,8 @@ ZV_NORETURN static void raise_unicode_error(void) {
 ZV_DEFINE_BYTES_OBJ(zv_const_empty_bytes_obj, "");
 
 zv_obj_str_t *zv_obj_new_str_copy_obj(const zv_obj_type_t *type, const byte *data, size_t len) {
-    byte *buf = m_new(byte, len + 1);
+    // Text only: the collector need not scan it.
+    byte *buf = static_cast<byte *>(m_malloc_without_collect(len + 1));
     zv_obj_str_t *o = zv_obj_malloc(zv_obj_str_t, type);
     o->len = len;
     o->hash = 0;
