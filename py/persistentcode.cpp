@@ -25,6 +25,7 @@ struct Loader {
     size_t n_qstr;
     size_t n_obj;
     const uint16_t *qstr_table;
+    const zv_obj_t *obj_table;  // loaded before any code unit
 };
 
 ZV_NORETURN void raise_incompatible() {
@@ -206,8 +207,20 @@ enum StackTag : byte {
     TAG_ITER2,
     TAG_ITER3,
     TAG_NULL,   // maybe the null word: a missing default, self or keyword
+    // Objects of a known type, which some instructions take on trust: the
+    // defaults of a new function, the cells of a closure, the collection a
+    // comprehension adds to.
+    TAG_TUPLE = 0x40,
+    TAG_DICT,
+    TAG_LIST,
+    TAG_SET,
+    TAG_CELL,
+    // A positional argument (slot k = tag - TAG_ARG0): passed on as a cell
+    // of a closure, it must be one of the cells this unit's closures get.
+    TAG_ARG0 = 0x80,
+    TAG_ARG_LAST = 0x9F,
 };
-constexpr bool tag_is_private(byte t) { return t >= TAG_DEST; }
+constexpr bool tag_is_private(byte t) { return t >= TAG_DEST && t < TAG_TUPLE; }
 // Words that stack shuffles may move or copy (their tags go with them).
 constexpr bool tag_is_movable(byte t) { return !tag_is_private(t) || t == TAG_NULL; }
 
@@ -232,6 +245,10 @@ constexpr size_t kMaxVerifiedBlocks = 64;
 struct Verifier {
     const byte *bc;
     size_t bc_len;
+    const zv_obj_t *obj_table;
+    const byte *cell_slot;  // per local slot: it holds a cell
+    size_t n_pos_args;
+    size_t arg_cells;       // leading positional arguments passed on as cells
     size_t cap;       // value-stack room below the local slots
     size_t max_blocks;
     size_t state_bytes;
@@ -521,12 +538,29 @@ bool verify_from(Verifier *v, uint32_t w, byte *cur, byte *tmp) {
             if (ok) {
                 tags[h->depth - 1] = op == ZV_BC_LOAD_NULL ? TAG_NULL : TAG_NONE;
             }
+        } else if (op == ZV_BC_LOAD_CONST_OBJ || op == ZV_BC_LOAD_FAST_N || op == ZV_BC_BUILD_MAP ||
+                   (op >= ZV_BC_LOAD_FAST_MULTI && op < ZV_BC_STORE_FAST_MULTI)) {
+            ok = simple_effect(v, cur, floor, 0, 1);
+            if (ok) {
+                byte t = TAG_OBJ;
+                if (op == ZV_BC_BUILD_MAP) {
+                    t = TAG_DICT;
+                } else if (op == ZV_BC_LOAD_CONST_OBJ) {
+                    t = zv_obj_is_type(v->obj_table[in.arg], &zv_type_tuple) ? TAG_TUPLE : TAG_OBJ;
+                } else {
+                    const uint32_t slot = op == ZV_BC_LOAD_FAST_N ? in.arg : (uint32_t)(op - ZV_BC_LOAD_FAST_MULTI);
+                    if (v->cell_slot[slot]) {
+                        t = TAG_CELL;
+                    } else if (slot < v->n_pos_args && slot <= TAG_ARG_LAST - TAG_ARG0) {
+                        t = (byte)(TAG_ARG0 + slot);
+                    }
+                }
+                tags[h->depth - 1] = t;
+            }
         } else if ((op >= ZV_BC_LOAD_CONST_FALSE && op <= ZV_BC_LOAD_BUILD_CLASS) || op == ZV_BC_LOAD_CONST_STRING ||
                    op == ZV_BC_LOAD_NAME || op == ZV_BC_LOAD_GLOBAL || op == ZV_BC_LOAD_CONST_SMALL_INT ||
-                   op == ZV_BC_LOAD_CONST_OBJ || op == ZV_BC_LOAD_FAST_N || op == ZV_BC_LOAD_DEREF ||
-                   op == ZV_BC_BUILD_MAP || op == ZV_BC_MAKE_FUNCTION ||
-                   (op >= ZV_BC_LOAD_CONST_SMALL_INT_MULTI && op < ZV_BC_LOAD_FAST_MULTI) ||
-                   (op >= ZV_BC_LOAD_FAST_MULTI && op < ZV_BC_STORE_FAST_MULTI)) {
+                   op == ZV_BC_LOAD_DEREF || op == ZV_BC_MAKE_FUNCTION ||
+                   (op >= ZV_BC_LOAD_CONST_SMALL_INT_MULTI && op < ZV_BC_LOAD_FAST_MULTI)) {
             ok = simple_effect(v, cur, floor, 0, 1);
         } else if (op == ZV_BC_LOAD_ATTR || op == ZV_BC_GET_ITER || op == ZV_BC_YIELD_VALUE ||
                    (op >= ZV_BC_UNARY_OP_MULTI && op < ZV_BC_UNARY_OP_MULTI + ZV_BC_UNARY_OP_MULTI_NUM)) {
@@ -540,7 +574,10 @@ bool verify_from(Verifier *v, uint32_t w, byte *cur, byte *tmp) {
                 tags[h->depth - 1] = TAG_NULL;
             }
         } else if (op == ZV_BC_MAKE_FUNCTION_DEFARGS) {
-            ok = simple_effect(v, cur, floor, 2, 1, 3);
+            // The positional defaults: a tuple or null; the keyword ones: a
+            // dict or null.
+            ok = d >= 2 && (top_is(1, TAG_TUPLE) || top_is(1, TAG_NULL)) && (top_is(0, TAG_DICT) || top_is(0, TAG_NULL)) &&
+                 simple_effect(v, cur, floor, 2, 1, 3);
         } else if (op == ZV_BC_LOAD_SUBSCR || op == ZV_BC_IMPORT_NAME || op == ZV_BC_YIELD_FROM ||
                    (op >= ZV_BC_BINARY_OP_MULTI && op < ZV_BC_BINARY_OP_MULTI + ZV_BC_BINARY_OP_MULTI_NUM)) {
             ok = simple_effect(v, cur, floor, 2, 1);
@@ -552,12 +589,15 @@ bool verify_from(Verifier *v, uint32_t w, byte *cur, byte *tmp) {
             // leaves its group unusable.
             ok = d >= 1 && d - 1 >= floor;
             h->depth = (uint16_t)(d - 1);
-        } else if (op == ZV_BC_STORE_NAME || op == ZV_BC_STORE_GLOBAL || op == ZV_BC_STORE_FAST_N ||
-                   op == ZV_BC_STORE_DEREF || op == ZV_BC_IMPORT_STAR ||
+        } else if (op == ZV_BC_STORE_FAST_N || op == ZV_BC_DELETE_FAST ||
                    (op >= ZV_BC_STORE_FAST_MULTI && op < ZV_BC_STORE_FAST_MULTI + ZV_BC_FAST_MULTI_NUM)) {
+            // A slot that holds a cell is only written through the cell.
+            const uint32_t slot = op >= ZV_BC_STORE_FAST_MULTI ? (uint32_t)(op - ZV_BC_STORE_FAST_MULTI) : in.arg;
+            ok = !v->cell_slot[slot] && (op == ZV_BC_DELETE_FAST || simple_effect(v, cur, floor, 1, 0));
+        } else if (op == ZV_BC_STORE_NAME || op == ZV_BC_STORE_GLOBAL || op == ZV_BC_STORE_DEREF ||
+                   op == ZV_BC_IMPORT_STAR) {
             ok = simple_effect(v, cur, floor, 1, 0);
-        } else if (op == ZV_BC_DELETE_NAME || op == ZV_BC_DELETE_GLOBAL || op == ZV_BC_DELETE_FAST ||
-                   op == ZV_BC_DELETE_DEREF) {
+        } else if (op == ZV_BC_DELETE_NAME || op == ZV_BC_DELETE_GLOBAL || op == ZV_BC_DELETE_DEREF) {
             ok = true;
         } else if (op == ZV_BC_DUP_TOP || op == ZV_BC_DUP_TOP_TWO) {
             const size_t k = op == ZV_BC_DUP_TOP ? 1 : 2;
@@ -580,8 +620,16 @@ bool verify_from(Verifier *v, uint32_t w, byte *cur, byte *tmp) {
             }
         } else if (op == ZV_BC_BUILD_TUPLE || op == ZV_BC_BUILD_LIST || op == ZV_BC_BUILD_SET) {
             ok = simple_effect(v, cur, floor, in.arg, 1);
+            if (ok) {
+                tags[h->depth - 1] = op == ZV_BC_BUILD_TUPLE ? TAG_TUPLE : op == ZV_BC_BUILD_LIST ? TAG_LIST : TAG_SET;
+            }
         } else if (op == ZV_BC_STORE_MAP) {
-            ok = simple_effect(v, cur, floor, 3, 1);
+            // The map stays (and keeps its type).
+            const byte t = d >= 3 ? tags[d - 3] : (byte)TAG_OBJ;
+            ok = t == TAG_DICT && simple_effect(v, cur, floor, 3, 1);
+            if (ok) {
+                tags[h->depth - 1] = t;
+            }
         } else if (op == ZV_BC_BUILD_SLICE) {
             const size_t n = in.arg == 3 ? 3 : 2;
             // Before a subscription the slice may be built in place: the
@@ -592,15 +640,29 @@ bool verify_from(Verifier *v, uint32_t w, byte *cur, byte *tmp) {
         } else if (op == ZV_BC_STORE_COMP) {
             const size_t below = in.arg >> 2;
             const size_t n = (in.arg & 3) == 1 ? 2 : 1;
-            ok = below < d && !tag_is_private(tags[d - 1 - below]) && below >= n && simple_effect(v, cur, floor, n, 0);
+            const byte want = (in.arg & 3) == 0 ? TAG_LIST : (in.arg & 3) == 1 ? TAG_DICT : TAG_SET;
+            ok = below < d && tags[d - 1 - below] == want && below >= n && simple_effect(v, cur, floor, n, 0);
         } else if (op == ZV_BC_UNPACK_SEQUENCE) {
             ok = simple_effect(v, cur, floor, 1, in.arg);
         } else if (op == ZV_BC_UNPACK_EX) {
             ok = simple_effect(v, cur, floor, 1, (in.arg & 0xFF) + ((in.arg >> 8) & 0xFF) + 1);
-        } else if (op == ZV_BC_MAKE_CLOSURE) {
-            ok = simple_effect(v, cur, floor, in.arg2, 1);
-        } else if (op == ZV_BC_MAKE_CLOSURE_DEFARGS) {
-            ok = simple_effect(v, cur, floor, in.arg2 + 2, 1, 3);
+        } else if (op == ZV_BC_MAKE_CLOSURE || op == ZV_BC_MAKE_CLOSURE_DEFARGS) {
+            // [positional defaults, keyword defaults,] then the cells.
+            const size_t n_def = op == ZV_BC_MAKE_CLOSURE_DEFARGS ? 2 : 0;
+            const size_t n = in.arg2 + n_def;
+            ok = d >= n;
+            for (size_t i = 0; ok && i < in.arg2; ++i) {
+                const byte t = tags[d - 1 - i];
+                ok = t == TAG_CELL || (t >= TAG_ARG0 && t <= TAG_ARG_LAST);
+                if (ok && t != TAG_CELL && (size_t)(t - TAG_ARG0) + 1 > v->arg_cells) {
+                    v->arg_cells = (size_t)(t - TAG_ARG0) + 1;
+                }
+            }
+            if (ok && n_def) {
+                ok = (tags[d - n] == TAG_TUPLE || tags[d - n] == TAG_NULL) &&
+                     (tags[d - n + 1] == TAG_DICT || tags[d - n + 1] == TAG_NULL);
+            }
+            ok = ok && simple_effect(v, cur, floor, n, 1, n_def ? 3 : 0);
         } else if (op >= ZV_BC_CALL_FUNCTION && op <= ZV_BC_CALL_METHOD_VAR_KW) {
             // Words: the callable, self (methods), positional arguments, key
             // and value pairs, the star bitmap (var forms). Self may be null,
@@ -760,14 +822,21 @@ void sort_u32(uint32_t *a, size_t n) {
 }
 
 // n_used: local slots the unit uses (arguments, cells, slot operands).
+// *arg_cells: how many leading positional arguments the unit passes on as
+// closure cells (its closures must get at least that many).
 bool verify_stack(const byte *bc, size_t bc_len, const zv_bc_signature_t &sig, size_t n_used,
-                  const uint32_t *jump_dests, size_t n_jumps) {
+                  const uint32_t *jump_dests, size_t n_jumps, const zv_obj_t *obj_table, const byte *cell_slot,
+                  size_t *arg_cells) {
     if (n_used > sig.n_state || sig.n_exc_stack > kMaxVerifiedBlocks) {
         return false;
     }
     Verifier v;
     v.bc = bc;
     v.bc_len = bc_len;
+    v.obj_table = obj_table;
+    v.cell_slot = cell_slot;
+    v.n_pos_args = sig.n_pos_args;
+    v.arg_cells = 0;
     v.cap = sig.n_state - n_used;
     if (v.cap > kMaxVerifiedDepth) {
         v.cap = kMaxVerifiedDepth;
@@ -809,6 +878,7 @@ bool verify_stack(const byte *bc, size_t bc_len, const zv_bc_signature_t &sig, s
     m_del(byte, v.n_states, n);
     m_del(byte *, v.states, n * kStatesPerLabel);
     m_del(uint32_t, v.labels, n_jumps + 1);
+    *arg_cells = v.arg_cells;
     return ok;
 }
 
@@ -893,10 +963,13 @@ uint16_t validate_code(const Loader *ld, const byte *code, size_t len, size_t n_
     // Local slots in use: the arguments, the cells and every slot operand.
     size_t n_used = sig.n_pos_args + sig.n_kwonly_args + ((flags & ZV_SCOPE_FLAG_VARARGS) ? 1 : 0) +
                     ((flags & ZV_SCOPE_FLAG_VARKEYWORDS) ? 1 : 0);
+    byte *cell_slot = m_new0(byte, n_state);
+    byte *stored_slot = m_new0(byte, n_state);  // written by STORE_FAST / DELETE_FAST
     for (size_t i = 0; i < n_cell; ++i) {
         if ((size_t)cells[i] + 1 > n_used) {
             n_used = (size_t)cells[i] + 1;
         }
+        cell_slot[cells[i]] = 1;
     }
     while (p < end) {
         starts[p - bc] = 1;
@@ -921,6 +994,12 @@ uint16_t validate_code(const Loader *ld, const byte *code, size_t len, size_t n_
                 n_used = v + 1;
             }
             const bool deref = op == ZV_BC_LOAD_DEREF || op == ZV_BC_STORE_DEREF || op == ZV_BC_DELETE_DEREF;
+            if (ok && deref) {
+                cell_slot[v] = 1;
+            }
+            if (ok && (op == ZV_BC_STORE_FAST_N || op == ZV_BC_DELETE_FAST)) {
+                stored_slot[v] = 1;
+            }
             if (ok && deref && !is_cell_slot(v)) {
                 // A closed-over cell: one of the first positional arguments.
                 ok = v < sig.n_pos_args;
@@ -950,6 +1029,9 @@ uint16_t validate_code(const Loader *ld, const byte *code, size_t len, size_t n_
             ok = true;
         } else if (op >= ZV_BC_LOAD_FAST_MULTI && op < ZV_BC_UNARY_OP_MULTI) {
             ok = (size_t)(op & 0x0F) < n_state;
+            if (ok && op >= ZV_BC_STORE_FAST_MULTI) {
+                stored_slot[op & 0x0F] = 1;
+            }
             if ((size_t)(op & 0x0F) + 1 > n_used) {
                 n_used = (size_t)(op & 0x0F) + 1;
             }
@@ -979,10 +1061,23 @@ uint16_t validate_code(const Loader *ld, const byte *code, size_t len, size_t n_
     for (size_t i = 0; i < n_jumps; ++i) {
         dests[i] = (uint32_t)jumps[i].dest;
     }
-    if (!verify_stack(bc, bc_len, sig, n_used, dests, n_jumps)) {
+    size_t arg_cells;
+    if (!verify_stack(bc, bc_len, sig, n_used, dests, n_jumps, ld->obj_table, cell_slot, &arg_cells)) {
         raise_incompatible();
     }
+    // Arguments passed on as cells hold the cells a closure of this unit
+    // gets: they must come first and never be overwritten.
+    for (size_t i = 0; i < arg_cells; ++i) {
+        if (stored_slot[i]) {
+            raise_incompatible();
+        }
+    }
+    if (arg_cells > *min_closed) {
+        *min_closed = arg_cells;
+    }
+    m_del(byte, stored_slot, n_state);
     m_del(uint32_t, dests, n_jumps + 1);
+    m_del(byte, cell_slot, n_state);
     m_del(Jump, jumps, jumps_alloc);
     m_del(byte, starts, bc_len);
     return flags;
@@ -1033,7 +1128,7 @@ void zv_raw_code_load(zv_reader_t *reader, zv_compiled_module_t *cm) {
     node.arg = reader;
     nlr_push_jump_callback(&node.callback, nlr_call_function_1_callback);
 
-    Loader ld = {reader, 0, 0, nullptr};
+    Loader ld = {reader, 0, 0, nullptr, nullptr};
     byte header[4];
     read_bytes(&ld, header, 4);
     if (header[0] == ZV_ZVY_FOREIGN_MAGIC) {
@@ -1064,6 +1159,7 @@ void zv_raw_code_load(zv_reader_t *reader, zv_compiled_module_t *cm) {
     cm->context->constants.n_qstr = ld.n_qstr;
     cm->context->constants.n_obj = ld.n_obj;
     ld.qstr_table = qstr_table;
+    ld.obj_table = obj_table;
     for (size_t i = 0; i < ld.n_qstr; ++i) {
         const size_t v = read_uint(&ld);
         if (v & 1) {

@@ -19,8 +19,8 @@ import sys
 import tempfile
 
 # (name, source, expected output of the good module, [(old bytes, new bytes)])
-# The sources use no constant objects and no functions, so the module body
-# is the last code unit of the file and the patterns are found near its end.
+# The sources use no constant objects; each pattern occurs once in its file
+# (the last occurrence is patched).
 CASES = [
     ('underflow', 'x = 1\nprint(x)\n', '1\n',
      [(b'\x51\x63', b'\x59\x63')]),  # return after popping an empty stack
@@ -34,6 +34,13 @@ CASES = [
      [(b'\x4b', b'\x57')]),  # the loop words copied as a value
     ('with_cleanup_alone', 'x = 1\nprint(x)\n', '1\n',
      [(b'\x51\x63', b'\x5c\x63')]),  # with cleanup outside any with block
+    # Objects of the wrong type where the interpreter takes the type on trust.
+    ('default_list', 'def f(a=7):\n    return a\nprint(f())\n', '7\n',
+     [(b'\x2a\x01\x53\x33', b'\x2b\x01\x53\x33')]),  # defaults in a list, not a tuple
+    ('closure_int_cell', 'def f(a):\n    def g():\n        return a\n    return g\nprint(f(4)())\n', '4\n',
+     [(b'\xb0\x20', b'\x85\x20')]),  # an int where the closure takes a cell
+    ('comp_into_tuple', 'z = [1, 2]\nprint([y for y in z])\n', '[1, 2]\n',
+     [(b'\x2b\x00\xb0\x5f', b'\x2a\x00\xb0\x5f')]),  # a comprehension adding to a tuple
 ]
 
 
