@@ -249,6 +249,7 @@ struct Verifier {
     const byte *cell_slot;  // per local slot: it holds a cell
     size_t n_pos_args;
     size_t arg_cells;       // leading positional arguments passed on as cells
+    bool is_generator;      // only a generator's code may yield
     size_t cap;       // value-stack room below the local slots
     size_t max_blocks;
     size_t state_bytes;
@@ -533,7 +534,9 @@ bool verify_from(Verifier *v, uint32_t w, byte *cur, byte *tmp) {
         const uint32_t n_pos = in.arg & 0xFF, n_kw = (in.arg >> 8) & 0xFF;
         bool ok = true;
         bool falls_through = true;
-        if (op == ZV_BC_LOAD_CONST_NONE || op == ZV_BC_LOAD_NULL) {
+        if ((op == ZV_BC_YIELD_VALUE || op == ZV_BC_YIELD_FROM) && !v->is_generator) {
+            ok = false;
+        } else if (op == ZV_BC_LOAD_CONST_NONE || op == ZV_BC_LOAD_NULL) {
             ok = simple_effect(v, cur, floor, 0, 1);
             if (ok) {
                 tags[h->depth - 1] = op == ZV_BC_LOAD_NULL ? TAG_NULL : TAG_NONE;
@@ -837,6 +840,7 @@ bool verify_stack(const byte *bc, size_t bc_len, const zv_bc_signature_t &sig, s
     v.cell_slot = cell_slot;
     v.n_pos_args = sig.n_pos_args;
     v.arg_cells = 0;
+    v.is_generator = (sig.scope_flags & ZV_SCOPE_FLAG_GENERATOR) != 0;
     v.cap = sig.n_state - n_used;
     if (v.cap > kMaxVerifiedDepth) {
         v.cap = kMaxVerifiedDepth;

@@ -39,6 +39,8 @@ CASES = [
      [(b'\x2a\x01\x53\x33', b'\x2b\x01\x53\x33')]),  # defaults in a list, not a tuple
     ('closure_int_cell', 'def f(a):\n    def g():\n        return a\n    return g\nprint(f(4)())\n', '4\n',
      [(b'\xb0\x20', b'\x85\x20')]),  # an int where the closure takes a cell
+    ('yield_outside_generator', 'def f():\n    x = 1\n    return x\nprint(f())\n', '1\n',
+     [(b'\xc0\xb0\x63', b'\x67\xb0\x63')]),  # a plain function that yields
     ('comp_into_tuple', 'z = [1, 2]\nprint([y for y in z])\n', '[1, 2]\n',
      [(b'\x2b\x00\xb0\x5f', b'\x2a\x00\xb0\x5f')]),  # a comprehension adding to a tuple
 ]
