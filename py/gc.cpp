@@ -120,6 +120,61 @@ static void update_pool_bounds(void) {
     ZV_STATE_MEM(area_pool_max) = hi;
 }
 
+// Search hints for runs of several blocks (see zv_state_mem_t). Every run of
+// n blocks before a hint is known to be taken, so a search from the hint
+// finds the same run a first-fit search from the start would.
+static void run_hints_reset(void) {
+    for (size_t k = 0; k < ZV_GC_RUN_HINTS; ++k) {
+        ZV_STATE_MEM(gc_run_hint_area)[k] = nullptr;
+    }
+}
+
+// Whether area a comes before area b in search order (areas are few, and
+// new ones are appended).
+static bool area_before(const area_t *a, const area_t *b) {
+    for (const area_t *x = first_area(); x != nullptr; x = x->next) {
+        if (x == a) {
+            return true;
+        }
+        if (x == b) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Blocks [first, first + n) of area became free. The free run around them
+// (measured up to the longest hinted size) may now hold runs of the hinted
+// sizes that fit it: those hints move back to the run's start.
+static void run_hints_note_free(area_t *area, size_t first, size_t n) {
+    constexpr size_t kLongest = ZV_GC_RUN_HINTS + 1;
+    const size_t total = area_total_blocks(area);
+    size_t b = first;
+    while (b > 0 && first - b < kLongest && atb_get_kind(area, b - 1) == AT_FREE) {
+        --b;
+    }
+    size_t e = first + n;
+    while (e < total && e - b < kLongest && atb_get_kind(area, e) == AT_FREE) {
+        ++e;
+    }
+    const size_t run = e - b;
+    const size_t atb = b / BLOCKS_PER_ATB;
+    for (size_t k = 0; k < ZV_GC_RUN_HINTS && k + 2 <= run; ++k) {
+        area_t *h = ZV_STATE_MEM(gc_run_hint_area)[k];
+        if (h == nullptr) {
+            continue;
+        }
+        if (h == area) {
+            if (atb < ZV_STATE_MEM(gc_run_hint_atb)[k]) {
+                ZV_STATE_MEM(gc_run_hint_atb)[k] = atb;
+            }
+        } else if (area_before(area, h)) {
+            ZV_STATE_MEM(gc_run_hint_area)[k] = area;
+            ZV_STATE_MEM(gc_run_hint_atb)[k] = atb;
+        }
+    }
+}
+
 void gc_init(void *start, void *end) {
     area_setup(first_area(), (byte *)start, (byte *)end);
     update_pool_bounds();
@@ -130,7 +185,7 @@ void gc_init(void *start, void *end) {
     ZV_STATE_MEM(gc_qstrs_dropped) = 0;
     ZV_STATE_MEM(gc_blocks_in_use) = 0;
     ZV_STATE_MEM(gc_peak_blocks_in_use) = 0;
-    ZV_STATE_MEM(gc_rover_area) = nullptr;
+    run_hints_reset();
     ZV_STATE_MEM(gc_release_epoch)++;
 }
 
@@ -278,9 +333,9 @@ static void *alloc_in_areas(area_t *area, size_t from, size_t n_blocks, unsigned
                         if (n_blocks == 1) {
                             ZV_STATE_MEM(gc_last_free_area) = area;
                             area->gc_last_free_atb_index = (end_block + 1) / BLOCKS_PER_ATB;
-                        } else {
-                            ZV_STATE_MEM(gc_rover_area) = area;
-                            ZV_STATE_MEM(gc_rover_atb_index) = end_block / BLOCKS_PER_ATB;
+                        } else if (n_blocks - 2 < ZV_GC_RUN_HINTS) {
+                            ZV_STATE_MEM(gc_run_hint_area)[n_blocks - 2] = area;
+                            ZV_STATE_MEM(gc_run_hint_atb)[n_blocks - 2] = (end_block + 1) / BLOCKS_PER_ATB;
                         }
                         if (end_block > area->gc_last_used_block) {
                             area->gc_last_used_block = end_block;
@@ -335,18 +390,17 @@ void *gc_alloc(size_t n_bytes, unsigned alloc_flags) {
     bool added = false;
     for (;;) {
         void *ret;
-        // Runs of several blocks are looked for first from where the last
-        // one was found (next fit): a first-fit search would rescan the
-        // same fragmented front of the heap on every allocation. Only when
-        // that fails is the whole heap searched, so the heap still collects
-        // or grows only when no run fits anywhere.
-        if (n_blocks > 1 && ZV_STATE_MEM(gc_rover_area) != nullptr) {
-            ret = alloc_in_areas(ZV_STATE_MEM(gc_rover_area), ZV_STATE_MEM(gc_rover_atb_index), n_blocks, alloc_flags);
-            if (ret != nullptr) {
-                return ret;
-            }
+        // First fit, started at the search hint of this size when there is
+        // one, so small runs do not rescan the full front of the heap each
+        // time (and long-lived objects stay packed at the front).
+        area_t *start_area = ZV_STATE_MEM(gc_last_free_area);
+        size_t from = 0;
+        if (n_blocks >= 2 && n_blocks - 2 < ZV_GC_RUN_HINTS &&
+            ZV_STATE_MEM(gc_run_hint_area)[n_blocks - 2] != nullptr) {
+            start_area = ZV_STATE_MEM(gc_run_hint_area)[n_blocks - 2];
+            from = ZV_STATE_MEM(gc_run_hint_atb)[n_blocks - 2];
         }
-        ret = alloc_in_areas(ZV_STATE_MEM(gc_last_free_area), 0, n_blocks, alloc_flags);
+        ret = alloc_in_areas(start_area, from, n_blocks, alloc_flags);
         if (ret != nullptr) {
             return ret;
         }
@@ -362,8 +416,8 @@ void *gc_alloc(size_t n_bytes, unsigned alloc_flags) {
     }
 }
 
-// Frees the allocation at block of area (head and tails).
-static void free_blocks(area_t *area, size_t block) {
+// Frees the allocation at block of area (head and tails); returns its length.
+static size_t free_blocks(area_t *area, size_t block) {
     ftb_clear(area, block);
     atb_set_kind(area, block, AT_FREE);
     size_t total = area_total_blocks(area);
@@ -372,6 +426,7 @@ static void free_blocks(area_t *area, size_t block) {
         atb_set_kind(area, b, AT_FREE);
     }
     count_blocks_given_back(b - block);
+    return b - block;
 }
 
 void gc_free(void *ptr) {
@@ -392,7 +447,8 @@ void gc_free(void *ptr) {
     if (block / BLOCKS_PER_ATB < area->gc_last_free_atb_index) {
         area->gc_last_free_atb_index = block / BLOCKS_PER_ATB;
     }
-    free_blocks(area, block);
+    const size_t n = free_blocks(area, block);
+    run_hints_note_free(area, block, n);
 }
 
 size_t gc_nbytes(const void *ptr) {
@@ -457,6 +513,7 @@ void *gc_realloc(void *ptr, size_t n_bytes, bool allow_move) {
         if ((block + want) / BLOCKS_PER_ATB < area->gc_last_free_atb_index) {
             area->gc_last_free_atb_index = (block + want) / BLOCKS_PER_ATB;
         }
+        run_hints_note_free(area, block + want, have - want);
         return ptr;
     }
     if (have + n_free >= want) {
@@ -784,7 +841,7 @@ static void gc_sweep(void) {
     }
     update_pool_bounds();
     ZV_STATE_MEM(gc_last_free_area) = first_area();
-    ZV_STATE_MEM(gc_rover_area) = nullptr;
+    run_hints_reset();
     for (area_t *a = first_area(); a != nullptr; a = a->next) {
         a->gc_last_free_atb_index = 0;
     }
@@ -811,7 +868,7 @@ void gc_deinit(void) {
     memset(first_area(), 0, sizeof(area_t));
     update_pool_bounds();
     ZV_STATE_MEM(gc_last_free_area) = first_area();
-    ZV_STATE_MEM(gc_rover_area) = nullptr;
+    run_hints_reset();
     ZV_STATE_MEM(gc_release_epoch)++;
     ZV_STATE_MEM(gc_qstrs_dropped) = 0;
 }

@@ -1,4 +1,4 @@
-# args: --pystack 32k --heap 2m
+# args: --pystack 32k
 # Game searches: tic-tac-toe solved by minimax with alpha-beta pruning and a
 # transposition table, a full game between two perfect players, Nim with
 # the xor strategy checked by brute force, and a knight's tour by
