@@ -327,7 +327,9 @@ zv_obj_t zv_obj_instance_make_new(const zv_obj_type_t *self, size_t n_args, size
             zv_obj_t *margs = m_new(zv_obj_t, n_total + 2);
             margs[0] = init[0];
             margs[1] = init[1];
-            memcpy(margs + 2, args, n_total * sizeof(zv_obj_t));
+            if (n_total != 0) {  // args may be null when there are none
+                memcpy(margs + 2, args, n_total * sizeof(zv_obj_t));
+            }
             r = zv_call_method_n_kw(n_args, n_kw, margs);
             m_del(zv_obj_t, margs, n_total + 2);
         }
