@@ -206,7 +206,8 @@ enum StackTag : byte {
     TAG_ITER1,
     TAG_ITER2,
     TAG_ITER3,
-    TAG_NULL,   // maybe the null word: a missing default, self or keyword
+    TAG_NULL,   // the null word: a missing default, a ** keyword slot
+    TAG_SELF,   // a method's self: an object or null
     // Objects of a known type, which some instructions take on trust: the
     // defaults of a new function, the cells of a closure, the collection a
     // comprehension adds to.
@@ -215,6 +216,7 @@ enum StackTag : byte {
     TAG_LIST,
     TAG_SET,
     TAG_CELL,
+    TAG_QSTR,   // an interned string: a keyword argument's name
     // A positional argument (slot k = tag - TAG_ARG0): passed on as a cell
     // of a closure, it must be one of the cells this unit's closures get.
     TAG_ARG0 = 0x80,
@@ -222,7 +224,7 @@ enum StackTag : byte {
 };
 constexpr bool tag_is_private(byte t) { return t >= TAG_DEST && t < TAG_TUPLE; }
 // Words that stack shuffles may move or copy (their tags go with them).
-constexpr bool tag_is_movable(byte t) { return !tag_is_private(t) || t == TAG_NULL; }
+constexpr bool tag_is_movable(byte t) { return !tag_is_private(t) || t == TAG_NULL || t == TAG_SELF; }
 
 enum BlockKind : byte { BLOCK_EXCEPT, BLOCK_FINALLY, BLOCK_WITH };
 
@@ -477,8 +479,8 @@ bool decode_insn(const byte *bc, size_t bc_len, size_t off, Insn *in) {
 }
 
 // Pops n words that must be ordinary objects (bit k of may_be_null lets
-// the k-th of them, counted from the deepest, be a null word), then pushes
-// m ordinary ones.
+// the k-th of them, counted from the deepest, be null or a method's self),
+// then pushes m ordinary ones.
 bool simple_effect(const Verifier *v, byte *cur, size_t floor, size_t n, size_t m, uint64_t may_be_null = 0) {
     StateHead *h = st_head(cur);
     byte *tags = st_tags(cur);
@@ -486,7 +488,8 @@ bool simple_effect(const Verifier *v, byte *cur, size_t floor, size_t n, size_t 
         return false;
     }
     for (size_t i = h->depth - n, k = 0; i < h->depth; ++i, ++k) {
-        if (tag_is_private(tags[i]) && !(tags[i] == TAG_NULL && k < 64 && ((may_be_null >> k) & 1))) {
+        if (tag_is_private(tags[i]) &&
+            !((tags[i] == TAG_NULL || tags[i] == TAG_SELF) && k < 64 && ((may_be_null >> k) & 1))) {
             return false;
         }
     }
@@ -560,7 +563,12 @@ bool verify_from(Verifier *v, uint32_t w, byte *cur, byte *tmp) {
                 }
                 tags[h->depth - 1] = t;
             }
-        } else if ((op >= ZV_BC_LOAD_CONST_FALSE && op <= ZV_BC_LOAD_BUILD_CLASS) || op == ZV_BC_LOAD_CONST_STRING ||
+        } else if (op == ZV_BC_LOAD_CONST_STRING) {
+            ok = simple_effect(v, cur, floor, 0, 1);
+            if (ok) {
+                tags[h->depth - 1] = TAG_QSTR;
+            }
+        } else if ((op >= ZV_BC_LOAD_CONST_FALSE && op <= ZV_BC_LOAD_BUILD_CLASS) ||
                    op == ZV_BC_LOAD_NAME || op == ZV_BC_LOAD_GLOBAL || op == ZV_BC_LOAD_CONST_SMALL_INT ||
                    op == ZV_BC_LOAD_DEREF || op == ZV_BC_MAKE_FUNCTION ||
                    (op >= ZV_BC_LOAD_CONST_SMALL_INT_MULTI && op < ZV_BC_LOAD_FAST_MULTI)) {
@@ -574,7 +582,7 @@ bool verify_from(Verifier *v, uint32_t w, byte *cur, byte *tmp) {
             // The method and its self, which is null for a plain function.
             ok = simple_effect(v, cur, floor, op == ZV_BC_LOAD_METHOD ? 1 : 3, 2);
             if (ok) {
-                tags[h->depth - 1] = TAG_NULL;
+                tags[h->depth - 1] = TAG_SELF;
             }
         } else if (op == ZV_BC_MAKE_FUNCTION_DEFARGS) {
             // The positional defaults: a tuple or null; the keyword ones: a
@@ -674,11 +682,16 @@ bool verify_from(Verifier *v, uint32_t w, byte *cur, byte *tmp) {
             const bool var = op == ZV_BC_CALL_FUNCTION_VAR_KW || op == ZV_BC_CALL_METHOD_VAR_KW;
             const size_t first_arg = method ? 2 : 1;
             uint64_t may_be_null = method ? 2 : 0;
-            for (size_t k = 0; var && k < n_kw; ++k) {
+            const size_t n = first_arg + n_pos + 2 * n_kw + (var ? 1 : 0);
+            ok = d >= n;
+            for (size_t k = 0; ok && k < n_kw; ++k) {
+                // Keyword names are interned strings.
                 const size_t at = first_arg + n_pos + 2 * k;
+                const byte t = tags[d - n + at];
+                ok = t == TAG_QSTR || (var && t == TAG_NULL);
                 may_be_null |= at < 64 ? (uint64_t)1 << at : 0;
             }
-            ok = simple_effect(v, cur, floor, first_arg + n_pos + 2 * n_kw + (var ? 1 : 0), 1, may_be_null);
+            ok = ok && simple_effect(v, cur, floor, n, 1, may_be_null);
         } else if (op == ZV_BC_JUMP) {
             ok = flow_to(v, (size_t)in.dest, cur);
             falls_through = false;

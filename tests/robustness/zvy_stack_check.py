@@ -9,7 +9,8 @@ pops an empty stack, hands the interpreter words only it may make (a
 fabricated finally marker, fake for-loop words, a null word used as a
 value) or reaches a handler in an impossible state. Every patched file must
 be refused with "ValueError: incompatible .zvy file" (exit status 1), never
-run. Ends with "N passed, N failed".
+run. Files under zvy/ (inputs that once crashed the interpreter) must end
+with an ordinary exception or normally. Ends with "N passed, N failed".
 """
 
 import argparse
@@ -98,6 +99,23 @@ def main():
                     print('FAIL %s: the patched module: status %d, output %r, errors %r' % (name, rc, out, err[-300:]))
                     failed += 1
                 continue
+        # Files the compiled-module fuzz target found crashing the
+        # interpreter: refused, or run to an ordinary Python exception.
+        found = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'zvy')
+        for entry in sorted(os.listdir(found)):
+            if not entry.endswith('.bin'):
+                continue
+            name = 'found_' + entry[:-4]
+            with open(os.path.join(found, entry), 'rb') as f:
+                data = f.read()
+            with open(os.path.join(root, name + '.zvy'), 'wb') as f:
+                f.write(data)
+            rc, out, err = run(args.tarnwick, root, name)
+            if rc in (0, 1) and 'internal error' not in err:
+                passed += 1
+            else:
+                print('FAIL %s: status %d, errors %r' % (entry, rc, err[-300:]))
+                failed += 1
     print('%d passed, %d failed' % (passed, failed))
     return 1 if failed else 0
 
