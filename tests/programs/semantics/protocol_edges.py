@@ -361,3 +361,9 @@ class IntLike:
     def __float__(s): return 2.5
     def __index__(s): return 3
 run('int/float conv', lambda: (int(IntLike()), float(IntLike())))
+# A class method building an instance of a user subclass with no arguments.
+class DictSub(dict):
+    def __init__(self):
+        super().__init__()
+        self.tag = 'sub'
+run('fromkeys on subclass', lambda: (sorted(DictSub.fromkeys('ab', 0).items()), DictSub.fromkeys('x').tag))
