@@ -418,7 +418,9 @@ zv_obj_t zv_obj_instance_call(zv_obj_t self_in, size_t n_args, size_t n_kw, cons
     zv_obj_t *margs = m_new(zv_obj_t, n_total + 2);
     margs[0] = dest[0];
     margs[1] = dest[1];
-    memcpy(margs + 2, args, n_total * sizeof(zv_obj_t));
+    if (n_total != 0) {  // args may be null when there are none
+        memcpy(margs + 2, args, n_total * sizeof(zv_obj_t));
+    }
     const zv_obj_t r = zv_call_method_n_kw(n_args, n_kw, margs);
     m_del(zv_obj_t, margs, n_total + 2);
     return r;

@@ -634,7 +634,9 @@ zv_obj_t zv_call_method_self_n_kw(zv_obj_t meth, zv_obj_t self, size_t n_args, s
     size_t n_words = n_args + 2 * n_kw;
     zv_obj_t *all = (zv_obj_t *)zv_pystack_alloc((n_words + 1) * sizeof(zv_obj_t));
     all[0] = self;
-    memcpy(all + 1, args, n_words * sizeof(zv_obj_t));
+    if (n_words != 0) {  // args may be null when there are none
+        memcpy(all + 1, args, n_words * sizeof(zv_obj_t));
+    }
     zv_obj_t res = zv_call_function_n_kw(meth, n_args + 1, n_kw, all);
     zv_pystack_free(all);
     return res;
