@@ -222,9 +222,20 @@ enum StackTag : byte {
     TAG_ARG0 = 0x80,
     TAG_ARG_LAST = 0x9F,
 };
-constexpr bool tag_is_private(byte t) { return t >= TAG_DEST && t < TAG_TUPLE; }
-// Words that stack shuffles may move or copy (their tags go with them).
-constexpr bool tag_is_movable(byte t) { return !tag_is_private(t) || t == TAG_NULL || t == TAG_SELF; }
+// Words code may not take as objects: the raw loop words, null and a
+// method's maybe-null self.
+constexpr bool tag_is_private(byte t) { return t >= TAG_ITER0 && t < TAG_TUPLE; }
+// Marker pairs are objects (small ints and the returned value) that code
+// may read, copy and pop, but only the pair the interpreter made, where it
+// put it, counts as one: a copy is an ordinary object, and shuffles may not
+// move them (two pairs could be crossed).
+constexpr bool tag_is_marker(byte t) { return t >= TAG_DEST && t <= TAG_MARK_RET; }
+// Words that stack shuffles may move (their tags go with them).
+constexpr bool tag_is_movable(byte t) {
+    return t < TAG_DEST || t >= TAG_TUPLE || t == TAG_NULL || t == TAG_SELF;
+}
+// Words that may be copied (a marker's copy is an ordinary object).
+constexpr bool tag_is_copyable(byte t) { return tag_is_movable(t) || tag_is_marker(t); }
 
 enum BlockKind : byte { BLOCK_EXCEPT, BLOCK_FINALLY, BLOCK_WITH };
 
@@ -335,14 +346,13 @@ bool flow_to(Verifier *v, size_t off, byte *s) {
     return true;
 }
 
-// The floor of a state: the base of its innermost block.
-size_t st_floor(const Verifier *v, byte *s) {
-    const StateHead *h = st_head(s);
-    if (h->n_blocks == 0) {
-        return 0;
-    }
-    const Block *b = &st_blocks(v, s)[h->n_blocks - 1];
-    return b->cleaned ? b->base - 2u : b->base;
+// The floor of a state: how deep code may pop. Handlers that have started
+// pop below their block's base (an async with consumes its manager there),
+// so popping is bounded by the stack alone; what must not happen is a
+// handler or a jump resetting the stack up to a base above the top, onto
+// words already popped: flow_to_handler and flow_jump refuse that.
+size_t st_floor(const Verifier *, byte *) {
+    return 0;
 }
 
 // Entering the handler of block i with the given two words (or one) on top
@@ -417,7 +427,7 @@ bool flow_jump(Verifier *v, size_t off, byte *cur, byte *tmp, size_t depth, uint
             return flow_to_handler(v, cur, tmp, i, TAG_DEST, 2, TAG_MARK_JUMP, dest, (byte)(count - k - 1),
                                    leaves_for ? 1 : 0);
         }
-        if (b.base + 1u > v->cap) {
+        if (b.base + 1u > v->cap || b.base > depth) {
             return false;
         }
         depth = b.base;
@@ -612,14 +622,21 @@ bool verify_from(Verifier *v, uint32_t w, byte *cur, byte *tmp) {
             ok = true;
         } else if (op == ZV_BC_DUP_TOP || op == ZV_BC_DUP_TOP_TWO) {
             const size_t k = op == ZV_BC_DUP_TOP ? 1 : 2;
-            ok = top_plain(k) && d + k <= v->cap && tag_is_movable(tags[d - 1]) && tag_is_movable(tags[d - k]);
+            // Copies and shuffles pop nothing: they may reach below the
+            // block's base (the handler state follows the tags).
+            ok = d >= k && d + k <= v->cap && tag_is_copyable(tags[d - 1]) && tag_is_copyable(tags[d - k]);
             if (ok) {
                 memcpy(tags + d, tags + d - k, k);
+                for (size_t i = d; i < d + k; ++i) {
+                    if (tag_is_marker(tags[i])) {
+                        tags[i] = TAG_OBJ;
+                    }
+                }
                 h->depth = (uint16_t)(d + k);
             }
         } else if (op == ZV_BC_ROT_TWO || op == ZV_BC_ROT_THREE) {
             const size_t k = op == ZV_BC_ROT_TWO ? 2 : 3;
-            ok = top_plain(k);
+            ok = d >= k;
             for (size_t i = 1; ok && i <= k; ++i) {
                 ok = tag_is_movable(tags[d - i]);
             }
