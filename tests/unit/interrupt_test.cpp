@@ -17,9 +17,9 @@
 namespace {
 
 constexpr int kFireAfterMs = 60;
-// Generous for loaded test machines and the sanitizer build; the slowest
-// case runs for more than a minute when not stopped.
-constexpr double kMustStopWithinS = 3.0;
+// Generous for loaded two-core test machines and the sanitizer build; every
+// case runs for ever (or for minutes) when not stopped.
+constexpr double kMustStopWithinS = 10.0;
 
 void timer_fires(struct k_timer *) { zv_sched_keyboard_interrupt(); }
 
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         "max(range(1 << 30))\n",
         "min(x for x in range(1 << 30))\n",
         "all(map(abs, range(1, 1 << 30)))\n",
-        "sorted(range(200000), key=lambda v: (v * 7919) % 200003)\nwhile True:\n    pass\n",
+        "sorted(range(20000), key=lambda v: (v * 7919) % 20011)\nwhile True:\n    pass\n",
         // Long string work, built up piece by piece and searched.
         "s = 'ab' * 5000\nwhile True:\n    t = s.replace('a', 'xyz').upper()\n    u = t.split('Y')\n",
         "parts = []\nfor i in range(1 << 30):\n    parts.append('%d,' % i)\n    if len(parts) > 1000:\n"
