@@ -120,9 +120,41 @@ static void update_pool_bounds(void) {
     ZV_STATE_MEM(area_pool_max) = hi;
 }
 
-// Search hints for runs of several blocks (see zv_state_mem_t). Every run of
-// n blocks before a hint is known to be taken, so a search from the hint
-// finds the same run a first-fit search from the start would.
+// Search hints for multi-block runs, one per size class. Class k holds
+// requests of at least kRunHintMin[k] blocks (and fewer than the next
+// class's minimum); its hint says that no free run of kRunHintMin[k] or more
+// blocks starts before it, so a search for any request of the class may
+// start there and still finds the run a first-fit search from the start of
+// the heap would.
+constexpr uint16_t kRunHintMin[ZV_GC_RUN_HINTS] = {2, 3, 4, 5, 6, 7, 8, 9, 12, 16, 24, 32, 48, 64, 96, 128};
+// Frees measure the free run around them up to this many blocks (the
+// largest class minimum; see run_hints_note_free).
+constexpr size_t kRunMeasureCap = 128;
+
+static_assert(kRunHintMin[0] == 2, "one-block requests use the area search start instead");
+static constexpr bool run_hint_classes_ascend(void) {
+    for (size_t k = 1; k < ZV_GC_RUN_HINTS; ++k) {
+        if (kRunHintMin[k] <= kRunHintMin[k - 1]) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(run_hint_classes_ascend(), "hint classes must ascend");
+static_assert(kRunMeasureCap >= kRunHintMin[ZV_GC_RUN_HINTS - 1], "a capped measurement must reach every class");
+
+// Class of a request of n >= 2 blocks.
+static inline size_t run_hint_class(size_t n) {
+    if (n <= 9) {
+        return n - 2;
+    }
+    size_t k = ZV_GC_RUN_HINTS - 1;
+    while (kRunHintMin[k] > n) {
+        --k;
+    }
+    return k;
+}
+
 static void run_hints_reset(void) {
     for (size_t k = 0; k < ZV_GC_RUN_HINTS; ++k) {
         ZV_STATE_MEM(gc_run_hint_area)[k] = nullptr;
@@ -144,22 +176,24 @@ static bool area_before(const area_t *a, const area_t *b) {
 }
 
 // Blocks [first, first + n) of area became free. The free run around them
-// (measured up to the longest hinted size) may now hold runs of the hinted
-// sizes that fit it: those hints move back to the run's start.
+// (measured up to kRunMeasureCap blocks) may now hold runs of the classes
+// whose minimum it reaches: those hints move back to the run's start. When
+// the free blocks before `first` alone reach the cap, that run was already
+// long enough for every class before this free, so it lay after every hint
+// and the measured start, though not its true start, is a safe bound.
 static void run_hints_note_free(area_t *area, size_t first, size_t n) {
-    constexpr size_t kLongest = ZV_GC_RUN_HINTS + 1;
     const size_t total = area_total_blocks(area);
     size_t b = first;
-    while (b > 0 && first - b < kLongest && atb_get_kind(area, b - 1) == AT_FREE) {
+    while (b > 0 && first - b < kRunMeasureCap && atb_get_kind(area, b - 1) == AT_FREE) {
         --b;
     }
     size_t e = first + n;
-    while (e < total && e - b < kLongest && atb_get_kind(area, e) == AT_FREE) {
+    while (e < total && e - b < kRunMeasureCap && atb_get_kind(area, e) == AT_FREE) {
         ++e;
     }
     const size_t run = e - b;
     const size_t atb = b / BLOCKS_PER_ATB;
-    for (size_t k = 0; k < ZV_GC_RUN_HINTS && k + 2 <= run; ++k) {
+    for (size_t k = 0; k < ZV_GC_RUN_HINTS && (kRunHintMin[k] <= run || run >= kRunMeasureCap); ++k) {
         area_t *h = ZV_STATE_MEM(gc_run_hint_area)[k];
         if (h == nullptr) {
             continue;
@@ -305,64 +339,136 @@ static bool gc_try_add_heap(size_t n_blocks) {
     return true;
 }
 
+// Eight allocation-table bytes (32 blocks), read without alignment.
+static inline uint64_t atb_word(const byte *p) {
+    uint64_t w;
+    memcpy(&w, p, sizeof(w));
+    return w;
+}
+constexpr uint64_t kAtbLowBits = 0x5555555555555555ull;
+
+// Marks [start_block, end_block] of area as a new allocation and returns it.
+static void *take_run(area_t *area, size_t start_block, size_t end_block, unsigned alloc_flags) {
+    const size_t n_blocks = end_block - start_block + 1;
+    if (end_block > area->gc_last_used_block) {
+        area->gc_last_used_block = end_block;
+    }
+    atb_set_kind(area, start_block, AT_HEAD);
+    atb_set_tails(area, start_block + 1, end_block);
+    byte *ret = block_ptr(area, start_block);
+    memset(ret, 0, n_blocks * BYTES_PER_BLOCK);
+    count_blocks_taken(n_blocks);
+    if (alloc_flags & GC_ALLOC_FLAG_HAS_FINALISER) {
+        ftb_set(area, start_block);
+    }
+    if (alloc_flags & GC_ALLOC_FLAG_DO_NOT_COLLECT) {
+        ctb_clear(area, start_block);
+    } else {
+        ctb_set(area, start_block);
+    }
+    return ret;
+}
+
 // First-fit search for n_blocks free blocks in the areas from `area` on. In
 // the first area the search starts at ATB index `from` when that is past the
-// area's own hint. Marks the run as an allocation and returns it, or null.
+// area's own search start. Marks the run as an allocation and returns it, or
+// null. Multi-block searches also note where the first free run of their
+// class's minimum length began, which becomes the class's new hint.
 static void *alloc_in_areas(area_t *area, size_t from, size_t n_blocks, unsigned alloc_flags) {
+    const bool hinted = n_blocks >= 2;
+    const size_t hint_class = hinted ? run_hint_class(n_blocks) : 0;
+    const size_t class_min = hinted ? kRunHintMin[hint_class] : n_blocks;
+    area_t *seen_area = nullptr;  // first run of class_min free blocks met
+    size_t seen_block = 0;
+    area_t *last_area = area;
     for (; area != nullptr; area = area->next, from = 0) {
-        size_t atb_len = area->gc_alloc_table_byte_len;
+        last_area = area;
+        const byte *atb = area->gc_alloc_table_start;
+        const size_t atb_len = area->gc_alloc_table_byte_len;
         size_t n_free = 0;
         size_t i = area->gc_last_free_atb_index > from ? area->gc_last_free_atb_index : from;
-        for (; i < atb_len; ++i) {
-            byte a = area->gc_alloc_table_start[i];
+        while (i < atb_len) {
+            if (i + 8 <= atb_len) {
+                // 32 blocks at once while they are all free and cannot
+                // complete the run, or all in use.
+                uint64_t w = atb_word(atb + i);
+                if (w == 0 && n_free + 32 < n_blocks) {
+                    if (seen_area == nullptr && n_free + 32 >= class_min) {
+                        seen_area = area;
+                        seen_block = i * BLOCKS_PER_ATB - n_free;
+                    }
+                    n_free += 32;
+                    i += 8;
+                    continue;
+                }
+                if (((w | (w >> 1)) & kAtbLowBits) == kAtbLowBits) {
+                    n_free = 0;
+                    i += 8;
+                    continue;
+                }
+            }
+            byte a = atb[i];
             if (a == 0 && n_free + BLOCKS_PER_ATB < n_blocks) {
                 // Four free blocks that cannot complete the run yet.
+                if (seen_area == nullptr && n_free + BLOCKS_PER_ATB >= class_min) {
+                    seen_area = area;
+                    seen_block = i * BLOCKS_PER_ATB - n_free;
+                }
                 n_free += BLOCKS_PER_ATB;
+                ++i;
                 continue;
             }
             if (((a | (a >> 1)) & 0x55) == 0x55) {
                 // All four blocks in use.
                 n_free = 0;
+                ++i;
                 continue;
             }
             for (unsigned j = 0; j < BLOCKS_PER_ATB; ++j) {
-                if (((a >> (2 * j)) & 3) == AT_FREE) {
-                    if (++n_free >= n_blocks) {
-                        size_t end_block = i * BLOCKS_PER_ATB + j;
-                        size_t start_block = end_block - n_blocks + 1;
-                        if (n_blocks == 1) {
-                            ZV_STATE_MEM(gc_last_free_area) = area;
-                            area->gc_last_free_atb_index = (end_block + 1) / BLOCKS_PER_ATB;
-                        } else if (n_blocks - 2 < ZV_GC_RUN_HINTS) {
-                            ZV_STATE_MEM(gc_run_hint_area)[n_blocks - 2] = area;
-                            ZV_STATE_MEM(gc_run_hint_atb)[n_blocks - 2] = (end_block + 1) / BLOCKS_PER_ATB;
-                        }
-                        if (end_block > area->gc_last_used_block) {
-                            area->gc_last_used_block = end_block;
-                        }
-                        atb_set_kind(area, start_block, AT_HEAD);
-                        atb_set_tails(area, start_block + 1, end_block);
-                        byte *ret = block_ptr(area, start_block);
-                        memset(ret, 0, n_blocks * BYTES_PER_BLOCK);
-                        count_blocks_taken(n_blocks);
-                        if (alloc_flags & GC_ALLOC_FLAG_HAS_FINALISER) {
-                            ftb_set(area, start_block);
-                        }
-                        if (alloc_flags & GC_ALLOC_FLAG_DO_NOT_COLLECT) {
-                            ctb_clear(area, start_block);
-                        } else {
-                            ctb_set(area, start_block);
-                        }
-                        return ret;
-                    }
-                } else {
+                if (((a >> (2 * j)) & 3) != AT_FREE) {
                     n_free = 0;
+                    continue;
                 }
+                ++n_free;
+                const size_t block = i * BLOCKS_PER_ATB + j;
+                if (n_free == class_min && seen_area == nullptr) {
+                    seen_area = area;
+                    seen_block = block + 1 - n_free;
+                }
+                if (n_free < n_blocks) {
+                    continue;
+                }
+                const size_t start_block = block + 1 - n_blocks;
+                if (!hinted) {
+                    ZV_STATE_MEM(gc_last_free_area) = area;
+                    area->gc_last_free_atb_index = (block + 1) / BLOCKS_PER_ATB;
+                } else if (seen_area == area && seen_block == start_block) {
+                    // This run was the first of the class's length: what is
+                    // left of it starts after the new allocation.
+                    ZV_STATE_MEM(gc_run_hint_area)[hint_class] = area;
+                    ZV_STATE_MEM(gc_run_hint_atb)[hint_class] = (block + 1) / BLOCKS_PER_ATB;
+                } else {
+                    ZV_STATE_MEM(gc_run_hint_area)[hint_class] = seen_area;
+                    ZV_STATE_MEM(gc_run_hint_atb)[hint_class] = seen_block / BLOCKS_PER_ATB;
+                }
+                return take_run(area, start_block, block, alloc_flags);
             }
+            ++i;
         }
-        if (n_blocks == 1 && from == 0) {
+        if (!hinted && from == 0) {
             // Every block of this area from its search start is in use.
             area->gc_last_free_atb_index = atb_len;
+        }
+    }
+    if (hinted) {
+        // Nothing long enough: the first run of the class's minimum, or the
+        // end of the last area, bounds later searches of this class.
+        if (seen_area != nullptr) {
+            ZV_STATE_MEM(gc_run_hint_area)[hint_class] = seen_area;
+            ZV_STATE_MEM(gc_run_hint_atb)[hint_class] = seen_block / BLOCKS_PER_ATB;
+        } else if (last_area != nullptr) {
+            ZV_STATE_MEM(gc_run_hint_area)[hint_class] = last_area;
+            ZV_STATE_MEM(gc_run_hint_atb)[hint_class] = last_area->gc_alloc_table_byte_len;
         }
     }
     return nullptr;
@@ -389,18 +495,19 @@ void *gc_alloc(size_t n_bytes, unsigned alloc_flags) {
     bool collected = !ZV_STATE_MEM(gc_auto_collect_enabled);
     bool added = false;
     for (;;) {
-        void *ret;
-        // First fit, started at the search hint of this size when there is
-        // one, so small runs do not rescan the full front of the heap each
-        // time (and long-lived objects stay packed at the front).
+        // First fit, started at the search hint of this size class when
+        // there is one, so runs do not rescan the full front of the heap
+        // each time (and long-lived objects stay packed at the front).
         area_t *start_area = ZV_STATE_MEM(gc_last_free_area);
         size_t from = 0;
-        if (n_blocks >= 2 && n_blocks - 2 < ZV_GC_RUN_HINTS &&
-            ZV_STATE_MEM(gc_run_hint_area)[n_blocks - 2] != nullptr) {
-            start_area = ZV_STATE_MEM(gc_run_hint_area)[n_blocks - 2];
-            from = ZV_STATE_MEM(gc_run_hint_atb)[n_blocks - 2];
+        if (n_blocks >= 2) {
+            const size_t k = run_hint_class(n_blocks);
+            if (ZV_STATE_MEM(gc_run_hint_area)[k] != nullptr) {
+                start_area = ZV_STATE_MEM(gc_run_hint_area)[k];
+                from = ZV_STATE_MEM(gc_run_hint_atb)[k];
+            }
         }
-        ret = alloc_in_areas(start_area, from, n_blocks, alloc_flags);
+        void *ret = alloc_in_areas(start_area, from, n_blocks, alloc_flags);
         if (ret != nullptr) {
             return ret;
         }
@@ -770,63 +877,108 @@ static void gc_verify(void) {
 }
 #endif
 
+// Sweeping one allocation-table byte (four blocks), for each byte value and
+// whether the block before it belongs to an allocation being freed. An
+// unmarked head is freed with its tails; a marked head becomes a head again
+// and keeps its tails.
+struct sweep_step_t {
+    uint8_t out;          // the byte after sweeping
+    uint8_t freeing_out;  // the last block's allocation is being freed
+    uint8_t n_freed;      // blocks freed
+    uint8_t freed_heads;  // bit j: block j was a head that was freed
+    int8_t last_kept;     // last block still in use, -1 for none
+    uint8_t any_marked;   // a marked head was kept
+};
+
+static constexpr sweep_step_t sweep_step_of(unsigned byte_in, bool freeing) {
+    sweep_step_t r{};
+    r.last_kept = -1;
+    unsigned out = 0;
+    for (unsigned j = 0; j < BLOCKS_PER_ATB; ++j) {
+        unsigned kind = (byte_in >> (2 * j)) & 3;
+        unsigned kept = AT_FREE;
+        switch (kind) {
+            case AT_HEAD:
+                freeing = true;
+                r.n_freed++;
+                r.freed_heads |= (uint8_t)(1u << j);
+                break;
+            case AT_MARK:
+                kept = AT_HEAD;
+                freeing = false;
+                r.any_marked = 1;
+                r.last_kept = (int8_t)j;
+                break;
+            case AT_TAIL:
+                if (freeing) {
+                    r.n_freed++;
+                } else {
+                    kept = AT_TAIL;
+                    r.last_kept = (int8_t)j;
+                }
+                break;
+            default:
+                freeing = false;
+                break;
+        }
+        out |= kept << (2 * j);
+    }
+    r.out = (uint8_t)out;
+    r.freeing_out = freeing;
+    return r;
+}
+
+struct sweep_table_t {
+    sweep_step_t step[2][256];
+};
+
+static constexpr sweep_table_t make_sweep_table(void) {
+    sweep_table_t t{};
+    for (unsigned f = 0; f < 2; ++f) {
+        for (unsigned v = 0; v < 256; ++v) {
+            t.step[f][v] = sweep_step_of(v, f != 0);
+        }
+    }
+    return t;
+}
+
+static constexpr sweep_table_t kSweepTable = make_sweep_table();
+static_assert(kSweepTable.step[0][0xAA].out == 0xAA && kSweepTable.step[1][0xAA].out == 0, "tails follow their head");
+static_assert(kSweepTable.step[0][0xFF].out == 0x55 && kSweepTable.step[0][0x55].n_freed == 4, "heads");
+
 static void gc_sweep(void) {
     area_t *prev = nullptr;
     area_t *area = first_area();
     while (area != nullptr) {
         area_t *next = area->next;
-        size_t total = area_total_blocks(area);
-        size_t last = area->gc_last_used_block;
+        const size_t total = area_total_blocks(area);
+        const size_t last = area->gc_last_used_block < total ? area->gc_last_used_block : total - 1;
+        byte *atb = area->gc_alloc_table_start;
+        byte *ftb = area->gc_finaliser_table_start;
         size_t last_kept = 0;
         bool any_kept = false;
-        bool freeing = false;
+        unsigned freeing = 0;
         size_t n_freed = 0;
-        for (size_t b = 0; b <= last && b < total; ++b) {
-            if (b % BLOCKS_PER_ATB == 0 && b + BLOCKS_PER_ATB - 1 <= last) {
-                byte *atb = &area->gc_alloc_table_start[b / BLOCKS_PER_ATB];
-                if (*atb == 0) {
-                    // Four free blocks.
-                    freeing = false;
-                    b += BLOCKS_PER_ATB - 1;
-                    continue;
-                }
-                if (*atb == 0xAA) {
-                    // Four tails: they go with their head.
-                    if (freeing) {
-                        *atb = 0;
-                        n_freed += BLOCKS_PER_ATB;
-                    } else {
-                        last_kept = b + BLOCKS_PER_ATB - 1;
-                    }
-                    b += BLOCKS_PER_ATB - 1;
-                    continue;
-                }
+        // Whole table bytes: blocks after the last used one are free, and
+        // the table holds whole bytes.
+        const size_t n_bytes = total == 0 ? 0 : last / BLOCKS_PER_ATB + 1;
+        for (size_t i = 0; i < n_bytes; ++i) {
+            const byte in = atb[i];
+            if (in == 0) {
+                freeing = 0;
+                continue;
             }
-            switch (atb_get_kind(area, b)) {
-                case AT_HEAD:
-                    ftb_clear(area, b);
-                    atb_set_kind(area, b, AT_FREE);
-                    freeing = true;
-                    ++n_freed;
-                    break;
-                case AT_MARK:
-                    atb_set_kind(area, b, AT_HEAD);
-                    freeing = false;
-                    any_kept = true;
-                    last_kept = b;
-                    break;
-                case AT_TAIL:
-                    if (freeing) {
-                        atb_set_kind(area, b, AT_FREE);
-                        ++n_freed;
-                    } else {
-                        last_kept = b;
-                    }
-                    break;
-                default:
-                    freeing = false;
-                    break;
+            const sweep_step_t &st = kSweepTable.step[freeing][in];
+            atb[i] = st.out;
+            freeing = st.freeing_out;
+            n_freed += st.n_freed;
+            if (st.freed_heads != 0) {
+                ftb[i / 2] &= (byte)~(st.freed_heads << ((i & 1) * BLOCKS_PER_ATB));
             }
+            if (st.last_kept >= 0) {
+                last_kept = i * BLOCKS_PER_ATB + (size_t)st.last_kept;
+            }
+            any_kept |= st.any_marked != 0;
         }
         area->gc_last_used_block = last_kept;
         count_blocks_given_back(n_freed);

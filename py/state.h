@@ -48,9 +48,10 @@ typedef struct _zv_state_mem_t {
     // gc_init; kept after gc_deinit so a runner can report the peak.
     size_t gc_blocks_in_use;
     size_t gc_peak_blocks_in_use;
-    // First-fit search hints for runs of 2 .. ZV_GC_RUN_HINTS + 1 blocks: no
-    // free run of that length lies before (area, ATB index) in search order
-    // (null area: no hint). Lowered by frees, cleared by sweeps and growth.
+    // First-fit search hints, one per size class of multi-block runs: no free
+    // run of at least the class's minimum length starts before (area, ATB
+    // index) in search order (null area: no hint). Lowered by frees, cleared
+    // by sweeps.
     zv_state_mem_area_t *gc_run_hint_area[ZV_GC_RUN_HINTS];
     size_t gc_run_hint_atb[ZV_GC_RUN_HINTS];
     uint32_t gc_release_epoch;  // see gc_release_epoch()

@@ -18,8 +18,9 @@
 #define ZV_GC_BYTES_PER_BLOCK (16)
 // Entries of the collector's mark stack before it falls back to rescanning.
 #define ZV_GC_STACK_SIZE (64)
-// Allocation sizes (2 .. this + 1 blocks) that keep a first-fit search hint.
-#define ZV_GC_RUN_HINTS (8)
+// Size classes of multi-block allocations that keep a first-fit search hint
+// (2 .. 9 blocks exactly, then classes of growing minimum length; py/gc.cpp).
+#define ZV_GC_RUN_HINTS (16)
 
 // Default sizes of the Python stack and the first heap area at interpreter start.
 #define ZV_DEFAULT_PYSTACK_SIZE (2048)

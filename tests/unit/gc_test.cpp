@@ -509,6 +509,23 @@ __attribute__((noinline)) bool block_intact(void *p, const shadow_t &s) {
     return true;
 }
 
+// Where a plain first-fit search over every area from the start would put n
+// bytes, or null if no run is free: what the search hints must reproduce.
+__attribute__((noinline)) void *naive_first_fit(size_t n_bytes) {
+    const size_t n = (n_bytes + 15) / 16;
+    for (zv_state_mem_area_t *a = &ZV_STATE_MEM(area); a != nullptr; a = a->next) {
+        size_t run = 0;
+        for (size_t b = 0; b < a->gc_alloc_table_byte_len * 4; ++b) {
+            unsigned kind = (a->gc_alloc_table_start[b / 4] >> (2 * (b % 4))) & 3;
+            run = kind == 0 ? run + 1 : 0;
+            if (run == n) {
+                return a->gc_pool_start + (b + 1 - n) * 16;
+            }
+        }
+    }
+    return nullptr;
+}
+
 GC_TEST_F(GcGrowthTest, RandomOperationsKeepBlocksIntact) {
     const size_t n = 64;
     // The root table is itself a heap block, reachable from a state word.
@@ -527,8 +544,12 @@ GC_TEST_F(GcGrowthTest, RandomOperationsKeepBlocksIntact) {
         unsigned op = next() % 10;
         if (op < 4 || table[k] == nullptr) {
             size_t size = 1 + next() % (next() % 8 == 0 ? 2000 : 100);
+            void *expected = naive_first_fit(size);
             byte *p = (byte *)gc_alloc(size, GC_ALLOC_FLAG_DO_NOT_COLLECT);
             ASSERT_NE(p, nullptr) << "step " << step;
+            if (expected != nullptr) {
+                ASSERT_EQ((void *)p, expected) << "first fit, step " << step << ", " << size << " bytes";
+            }
             gc_free(table[k]);
             memset(p, (int)(k + 1), size);
             table[k] = p;
