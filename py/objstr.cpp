@@ -135,19 +135,23 @@ ZV_NORETURN static void raise_unicode_error(void) {
 
 ZV_DEFINE_BYTES_OBJ(zv_const_empty_bytes_obj, "");
 
-zv_obj_str_t *zv_obj_new_str_copy_obj(const zv_obj_type_t *type, const byte *data, size_t len) {
+// A heap copy of data whose hash the caller already has (0: none yet).
+static zv_obj_str_t *new_str_copy_hashed(const zv_obj_type_t *type, const byte *data, size_t len, size_t hash) {
     // Text only: the collector need not scan it.
     byte *buf = static_cast<byte *>(m_malloc_without_collect(len + 1));
     zv_obj_str_t *o = zv_obj_malloc(zv_obj_str_t, type);
     o->len = len;
-    o->hash = 0;
+    o->hash = hash;
     if (data != nullptr) {
         memcpy(buf, data, len);
-        o->hash = qstr_compute_hash(data, len);
     }
     buf[len] = '\0';
     o->data = buf;
     return o;
+}
+
+zv_obj_str_t *zv_obj_new_str_copy_obj(const zv_obj_type_t *type, const byte *data, size_t len) {
+    return new_str_copy_hashed(type, data, len, data != nullptr ? qstr_compute_hash(data, len) : 0);
 }
 
 zv_obj_t zv_obj_new_str_copy(const zv_obj_type_t *type, const byte *data, size_t len) {
@@ -156,11 +160,12 @@ zv_obj_t zv_obj_new_str_copy(const zv_obj_type_t *type, const byte *data, size_t
 
 // A str of valid UTF-8: the interned word when the text is interned, else a copy.
 static zv_obj_t new_valid_str(const byte *data, size_t len) {
-    qstr q = qstr_find_strn(reinterpret_cast<const char *>(data), len);
+    qstr_hash_t hash;
+    qstr q = qstr_find_strn_hashed(reinterpret_cast<const char *>(data), len, &hash);
     if (q != ZV_QSTRnull) {
         return ZV_OBJ_NEW_QSTR(q);
     }
-    return zv_obj_new_str_copy(&zv_type_str, data, len);
+    return ZV_OBJ_FROM_PTR(new_str_copy_hashed(&zv_type_str, data, len, hash));
 }
 
 zv_obj_t zv_obj_new_str(const char *data, size_t len) {
@@ -203,12 +208,15 @@ zv_obj_t zv_obj_new_str_of_type(const zv_obj_type_t *type, const byte *data, siz
 
 zv_obj_t zv_obj_new_str_type_from_vstr(const zv_obj_type_t *type, vstr_t *vstr) {
     size_t len = vstr->len;
+    size_t hash = 0;
     if (type == &zv_type_str) {
-        qstr q = qstr_find_strn(vstr->buf, len);
+        qstr_hash_t h;
+        qstr q = qstr_find_strn_hashed(vstr->buf, len, &h);
         if (q != ZV_QSTRnull) {
             vstr_clear(vstr);
             return ZV_OBJ_NEW_QSTR(q);
         }
+        hash = h;
     } else if (len == 0 && type == &zv_type_bytes) {
         vstr_clear(vstr);
         return ZV_OBJ_FROM_PTR(&zv_const_empty_bytes_obj);
@@ -231,7 +239,7 @@ zv_obj_t zv_obj_new_str_type_from_vstr(const zv_obj_type_t *type, vstr_t *vstr) 
     zv_obj_str_t *o = zv_obj_malloc(zv_obj_str_t, type);
     o->len = len;
     o->data = data;
-    o->hash = qstr_compute_hash(data, len);
+    o->hash = hash != 0 ? hash : qstr_compute_hash(data, len);
     return ZV_OBJ_FROM_PTR(o);
 }
 

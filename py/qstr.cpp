@@ -11,12 +11,77 @@
 
 static_assert(ZV_QSTRPOOL_STATIC_LEN == 217, "compiled module files rely on the static pool size");
 
-qstr_hash_t qstr_compute_hash(const byte *data, size_t len) {
-    size_t h = 5;
+// The hash recurrence kept to 32 bits. Masking commutes with its steps, so
+// the low byte is the 8-bit interned-string hash (before 0 becomes 1); the
+// upper bits feed the presence filter.
+static inline uint32_t wide_hash(const byte *data, size_t len) {
+    uint32_t h = 5;
     for (const byte *top = data + len; data < top; ++data) {
-        h = ((h * 33) ^ *data) & 0xFF;
+        h = (h * 33) ^ *data;
     }
-    return h == 0 ? 1 : (qstr_hash_t)h;
+    return h;
+}
+
+static inline qstr_hash_t narrow_hash(uint32_t wide) {
+    qstr_hash_t h = (qstr_hash_t)wide;
+    return h == 0 ? 1 : h;
+}
+
+qstr_hash_t qstr_compute_hash(const byte *data, size_t len) {
+    return narrow_hash(wide_hash(data, len));
+}
+
+// ---- presence filter -------------------------------------------------------------
+//
+// Most texts looked up are not interned (every new str is looked up first),
+// and proving that by scanning the pools costs a pass over every pool's hash
+// bytes. The filter answers most of those at the cost of two bit tests.
+
+static constexpr uint32_t FILTER_BITS = ZV_CFG_QSTR_FILTER_WORDS * 32;
+static_assert((FILTER_BITS & (FILTER_BITS - 1)) == 0 && FILTER_BITS <= 65536, "filter index is 16 bits");
+
+// Two bit positions from the wide hash and the length, mixed so that texts
+// differing only in their last bytes land far apart.
+static inline uint32_t filter_key(uint32_t wide, size_t len) {
+    uint32_t x = (wide ^ ((uint32_t)len * 0x9E3779B9u)) * 0x85EBCA6Bu;
+    return x ^ (x >> 15);
+}
+
+static inline bool filter_may_hold(uint32_t key) {
+    const uint32_t *f = ZV_STATE_VM(qstr_filter);
+    uint32_t b1 = key & (FILTER_BITS - 1);
+    uint32_t b2 = (key >> 16) & (FILTER_BITS - 1);
+    return (f[b1 / 32] >> (b1 % 32) & 1) && (f[b2 / 32] >> (b2 % 32) & 1);
+}
+
+static inline void filter_add(uint32_t key) {
+    uint32_t *f = ZV_STATE_VM(qstr_filter);
+    uint32_t b1 = key & (FILTER_BITS - 1);
+    uint32_t b2 = (key >> 16) & (FILTER_BITS - 1);
+    f[b1 / 32] |= 1u << (b1 % 32);
+    f[b2 / 32] |= 1u << (b2 % 32);
+}
+
+static inline bool filter_is_current(void) {
+    const qstr_pool_t *last = ZV_STATE_VM(last_pool);
+    return last != nullptr && ZV_STATE_VM(qstr_filter_pool) == last && ZV_STATE_VM(qstr_filter_len) == last->len;
+}
+
+// Refills the filter from every pool of the current chain.
+static void filter_rebuild(void) {
+    memset(ZV_STATE_VM(qstr_filter), 0, sizeof(ZV_STATE_VM(qstr_filter)));
+    for (const qstr_pool_t *pool = ZV_STATE_VM(last_pool); pool != nullptr; pool = pool->prev) {
+        for (size_t i = 0; i < pool->len; ++i) {
+            size_t len = pool->lengths[i];
+            filter_add(filter_key(wide_hash((const byte *)pool->qstrs[i], len), len));
+        }
+    }
+    // With no pools at all (before qstr_init) the empty filter is right but
+    // is not recorded as current.
+    if (ZV_STATE_VM(last_pool) != nullptr) {
+        ZV_STATE_VM(qstr_filter_pool) = ZV_STATE_VM(last_pool);
+        ZV_STATE_VM(qstr_filter_len) = ZV_STATE_VM(last_pool)->len;
+    }
 }
 
 void qstr_reset(void) {
@@ -28,6 +93,7 @@ void qstr_reset(void) {
     ZV_STATE_VM(qstr_last_alloc) = 0;
     ZV_STATE_VM(qstr_last_used) = 0;
     memset(ZV_STATE_VM(qstr_find_cache), 0, sizeof(ZV_STATE_VM(qstr_find_cache)));
+    ZV_STATE_VM(qstr_filter_pool) = nullptr;  // rebuilt by the first lookup
 }
 
 void qstr_init(void) {
@@ -54,14 +120,42 @@ static const qstr_pool_t *find_qstr(qstr *q) {
     return pool;
 }
 
+static qstr find_strn(const char *str, size_t str_len, uint32_t *wide_out);
+
 qstr qstr_find_strn(const char *str, size_t str_len) {
-    if (str_len == 0) {
-        return ZV_QSTR_;
+    qstr_hash_t hash;
+    return qstr_find_strn_hashed(str, str_len, &hash);
+}
+
+qstr qstr_find_strn_hashed(const char *str, size_t str_len, qstr_hash_t *hash_out) {
+    if (str_len > (qstr_len_t)-1) {
+        *hash_out = 0;  // longer than any interned string can be; not hashed
+        return 0;
     }
+    uint32_t wide;
+    qstr q = find_strn(str, str_len, &wide);
+    *hash_out = narrow_hash(wide);
+    return q;
+}
+
+// Lookup giving the wide hash of the text as well (unset for a text too long
+// to be interned).
+static qstr find_strn(const char *str, size_t str_len, uint32_t *wide_out) {
     if (str_len > (qstr_len_t)-1) {
         return 0;  // longer than any interned string can be
     }
-    qstr_hash_t hash = qstr_compute_hash((const byte *)str, str_len);
+    uint32_t wide = wide_hash((const byte *)str, str_len);
+    qstr_hash_t hash = narrow_hash(wide);
+    *wide_out = wide;
+    if (str_len == 0) {
+        return ZV_QSTR_;
+    }
+    if (!filter_is_current()) {
+        filter_rebuild();
+    }
+    if (!filter_may_hold(filter_key(wide, str_len))) {
+        return 0;
+    }
     // Programs look the same few texts up again and again (words, one-char
     // strings): the last hit for this hash is tried before the pools.
     qstr cached = ZV_STATE_VM(qstr_find_cache)[hash];
@@ -109,8 +203,9 @@ static void *alloc_text_without_gc(size_t n) {
 }
 
 // Appends a new entry to the newest run-time pool, creating one if needed.
-static qstr qstr_add(qstr_hash_t hash, size_t len, const char *text) {
+static qstr qstr_add(uint32_t wide, size_t len, const char *text) {
     const qstr_pool_t *last = ZV_STATE_VM(last_pool);
+    bool filter_was_current = filter_is_current();
     if (last->len >= last->alloc) {
         size_t new_alloc = last->alloc * 2;
         size_t new_total = last->total_prev_len + last->len;
@@ -141,15 +236,21 @@ static qstr qstr_add(qstr_hash_t hash, size_t len, const char *text) {
     // Run-time pools are heap blocks: their entries are ours to write.
     qstr_pool_t *pool = (qstr_pool_t *)last;
     size_t at = pool->len;
-    ((qstr_hash_t *)pool->hashes)[at] = hash;
+    ((qstr_hash_t *)pool->hashes)[at] = narrow_hash(wide);
     ((qstr_len_t *)pool->lengths)[at] = (qstr_len_t)len;
     pool->qstrs[at] = text;
     pool->len = at + 1;
+    if (filter_was_current) {
+        filter_add(filter_key(wide, len));
+        ZV_STATE_VM(qstr_filter_pool) = pool;
+        ZV_STATE_VM(qstr_filter_len) = pool->len;
+    }
     return pool->total_prev_len + at;
 }
 
 qstr qstr_from_strn(const char *str, size_t len) {
-    qstr q = qstr_find_strn(str, len);
+    uint32_t wide = 0;
+    qstr q = find_strn(str, len, &wide);
     if (q != 0) {
         return q;
     }
@@ -187,7 +288,7 @@ qstr qstr_from_strn(const char *str, size_t len) {
     memcpy(text, str, len);
     text[len] = '\0';
     ZV_STATE_VM(qstr_last_used) += n;
-    return qstr_add(qstr_compute_hash((const byte *)str, len), len, text);
+    return qstr_add(wide, len, text);
 }
 
 qstr qstr_from_str(const char *str) {

@@ -62,6 +62,13 @@ void qstr_reset(void);
 
 qstr_hash_t qstr_compute_hash(const byte *data, size_t len);
 qstr qstr_find_strn(const char *str, size_t str_len);  // 0 if not interned
+// qstr_find_strn that also gives the text's hash (found or not), so a caller
+// making a heap string need not hash the text again; for a text longer than
+// any interned string the hash is left to be computed on demand (0).
+qstr qstr_find_strn_hashed(const char *str, size_t str_len, qstr_hash_t *hash);
+
+// Words of the presence filter kept in the interpreter state (8192 bits).
+#define ZV_CFG_QSTR_FILTER_WORDS (256)
 qstr qstr_from_str(const char *str);
 qstr qstr_from_strn(const char *str, size_t len);
 

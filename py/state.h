@@ -108,6 +108,13 @@ typedef struct _zv_state_vm_t {
     uint8_t map_lookup_cache[ZV_MAP_LOOKUP_CACHE_SIZE];
     // The interned string last found for each one-byte hash (0: none).
     qstr qstr_find_cache[256];
+    // Presence filter over every interned text (py/qstr.cpp): two bits per
+    // text, a clear one proves a text is not interned. It describes the pool
+    // chain ending at qstr_filter_pool with qstr_filter_len entries in that
+    // pool; any other chain makes the next lookup rebuild it.
+    uint32_t qstr_filter[ZV_CFG_QSTR_FILTER_WORDS];
+    const qstr_pool_t *qstr_filter_pool;
+    size_t qstr_filter_len;
     // Long str texts recently found to be ASCII or not (unicode.cpp); weak
     // references, trusted only while the heap's release epoch is unchanged.
     struct {

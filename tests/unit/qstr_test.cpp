@@ -1,6 +1,7 @@
 // Interned strings: the generated pools, hashing, lookup, interning and the
 // run-time pools.
 #include <string>
+#include <vector>
 
 #include "py/msg.h"
 #include "py/objexcept.h"
@@ -109,6 +110,33 @@ TEST_F(QstrTest, InterningFindsExistingAndAddsNew) {
     EXPECT_EQ(qstr_find_strn("a", 1), 0u);
 }
 
+TEST_F(QstrTest, LookupsOfAbsentTextsNeverHideInternedOnes) {
+    // Many texts, half interned and half only looked up, with hashes and
+    // lengths colliding freely: each interned one is found with its hash, each
+    // other one is reported absent with the hash it would have.
+    char name[16];
+    std::vector<qstr> made;
+    for (int i = 0; i < 600; ++i) {
+        int n = snprintf(name, sizeof(name), "w%d", i);
+        qstr_hash_t hash = 0;
+        EXPECT_EQ(qstr_find_strn_hashed(name, n, &hash), 0u) << name;
+        EXPECT_EQ(hash, qstr_compute_hash((const byte *)name, n));
+        if (i % 2 == 0) {
+            made.push_back(qstr_from_strn(name, n));
+        }
+    }
+    for (int i = 0; i < 600; ++i) {
+        int n = snprintf(name, sizeof(name), "w%d", i);
+        qstr_hash_t hash = 0;
+        qstr q = qstr_find_strn_hashed(name, n, &hash);
+        EXPECT_EQ(q, i % 2 == 0 ? made[i / 2] : 0u) << name;
+        EXPECT_EQ(hash, qstr_compute_hash((const byte *)name, n));
+    }
+    qstr_hash_t hash = 0;
+    EXPECT_EQ(qstr_find_strn_hashed("", 0, &hash), ZV_QSTR_);
+    EXPECT_EQ(hash, 5u);
+}
+
 TEST_F(QstrTest, LengthLimit) {
     std::string n255(255, 'n');
     qstr q = qstr_from_strn(n255.data(), n255.size());
@@ -168,8 +196,9 @@ TEST_F(QstrTest, NumbersStopAtNineteenBits) {
     // an object word can carry.
     alignas(qstr_pool_t) byte storage[sizeof(qstr_pool_t) + sizeof(const char *)] = {};
     qstr_pool_t *fake = (qstr_pool_t *)storage;
-    static const qstr_hash_t hashes[1] = {1};
+    static const qstr_hash_t hashes[1] = {(qstr_hash_t)((5 * 33) ^ '?')};
     static const qstr_len_t lengths[1] = {1};
+    qstr before = qstr_from_str("before_the_swap");
     fake->prev = ZV_STATE_VM(last_pool);
     fake->total_prev_len = ZV_CFG_QSTR_MAX_NUMBER - 2;
     fake->alloc = 1;
@@ -179,6 +208,8 @@ TEST_F(QstrTest, NumbersStopAtNineteenBits) {
     fake->qstrs[0] = "?";
     const qstr_pool_t *saved = ZV_STATE_VM(last_pool);
     ZV_STATE_VM(last_pool) = fake;
+    // A pool chain the lookup has not seen grow is still searched in full.
+    EXPECT_EQ(qstr_find_strn("?", 1), ZV_CFG_QSTR_MAX_NUMBER - 2);
     EXPECT_EQ(qstr_from_str("near_the_top_1"), ZV_CFG_QSTR_MAX_NUMBER - 1);
     EXPECT_EQ(qstr_from_str("near_the_top_2"), ZV_CFG_QSTR_MAX_NUMBER);
     EXPECT_TRUE(zv_obj_is_qstr(ZV_OBJ_NEW_QSTR(ZV_CFG_QSTR_MAX_NUMBER)));
@@ -187,6 +218,8 @@ TEST_F(QstrTest, NumbersStopAtNineteenBits) {
     EXPECT_EQ(zv_obj_get_type(exc), &zv_type_RuntimeError);
     EXPECT_EQ(text(ZV_CFG_QSTR_MAX_NUMBER), "near_the_top_2");
     ZV_STATE_VM(last_pool) = saved;
+    EXPECT_EQ(qstr_find_strn("before_the_swap", 15), before);
+    EXPECT_EQ(qstr_find_strn("near_the_top_1", 14), 0u);
     ZV_STATE_VM(qstr_last_chunk) = nullptr;
 }
 
