@@ -142,22 +142,29 @@ def bench(args, benches):
     for name, size, _ in benches:
         _, _, err_t, _ = run_child(tarnwick_argv(args.tarnwick, name, size, heap_stats=True))
         ours = heap_peak_of(err_t, "heap peak in use:")
+        live = heap_peak_of(err_t, "heap peak live:")
         _, _, err_p, _ = run_child([args.python, "-c", TRACEMALLOC_WRAPPER, os.path.join(HERE, name + ".py"), str(size)])
         theirs = heap_peak_of(err_p, "traced peak:")
         t = statistics.median(times[name][0])
         p = statistics.median(times[name][1])
-        rows.append((name, size, t, p, t / p if p > 0 else float("inf"), ours, theirs))
+        rows.append((name, size, t, p, t / p if p > 0 else float("inf"), ours, live, theirs))
     geo = math.exp(sum(math.log(r[4]) for r in rows) / len(rows))
     st_t, st_p = startup(args, 21)
 
     lines = []
-    lines.append("| benchmark | size | tarnwick CPU s | CPython CPU s | ratio | tarnwick peak heap | CPython traced peak | heap ratio |")
-    lines.append("|---|---:|---:|---:|---:|---:|---:|---:|")
-    for name, size, t, p, r, ours, theirs in rows:
-        hr = "%.3f" % (ours / theirs) if ours is not None and theirs else "n/a"
-        lines.append("| %s | %d | %.3f | %.3f | %.2f | %s | %s | %s |" % (
-            name, size, t, p, r, "%d" % ours if ours is not None else "n/a",
-            "%d" % theirs if theirs is not None else "n/a", hr))
+    lines.append("| benchmark | size | tarnwick CPU s | CPython CPU s | ratio | tarnwick peak heap"
+                 " | tarnwick peak live | CPython traced peak | heap ratio | live ratio |")
+    lines.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+
+    def num(v):
+        return "%d" % v if v is not None else "n/a"
+
+    def ratio(a, b):
+        return "%.3f" % (a / b) if a is not None and b else "n/a"
+
+    for name, size, t, p, r, ours, live, theirs in rows:
+        lines.append("| %s | %d | %.3f | %.3f | %.2f | %s | %s | %s | %s | %s |" % (
+            name, size, t, p, r, num(ours), num(live), num(theirs), ratio(ours, theirs), ratio(live, theirs)))
     lines.append("")
     lines.append("Geometric mean of the CPU time ratios (tarnwick / CPython): **%.3f**" % geo)
     lines.append("")
@@ -176,8 +183,10 @@ def bench(args, benches):
             "- machine: %s" % machine_text(),
             "- reference: %s" % subprocess.run([args.python, "--version"], capture_output=True, text=True).stdout.strip(),
             "- rounds: %d, alternating the two interpreters; figures are medians of the child's user+sys CPU time" % args.rounds,
-            "- tarnwick options: `%s`; peak heap = most heap bytes in use at once (allocated and not yet swept),"
-            " CPython = tracemalloc's peak traced allocation" % " ".join(TARNWICK_OPTIONS),
+            "- tarnwick options: `%s`; peak heap = most heap bytes in use at once (allocated and not yet swept:"
+            " the heap collects only when an allocation fails, so this is close to the heap's size); peak live ="
+            " most bytes a collection left in use (reachable data at that moment, sampled at every collection and"
+            " at exit); CPython = tracemalloc's peak traced allocation" % " ".join(TARNWICK_OPTIONS),
             "",
         ]
         with open(args.out, "w") as f:

@@ -219,6 +219,7 @@ void gc_init(void *start, void *end) {
     ZV_STATE_MEM(gc_qstrs_dropped) = 0;
     ZV_STATE_MEM(gc_blocks_in_use) = 0;
     ZV_STATE_MEM(gc_peak_blocks_in_use) = 0;
+    ZV_STATE_MEM(gc_peak_live_blocks) = 0;
     run_hints_reset();
     ZV_STATE_MEM(gc_release_epoch)++;
 }
@@ -245,6 +246,10 @@ uint32_t gc_release_epoch(void) {
 
 size_t gc_peak_bytes_in_use(void) {
     return ZV_STATE_MEM(gc_peak_blocks_in_use) * BYTES_PER_BLOCK;
+}
+
+size_t gc_peak_live_bytes(void) {
+    return ZV_STATE_MEM(gc_peak_live_blocks) * BYTES_PER_BLOCK;
 }
 
 void gc_add(void *start, void *end) {
@@ -780,6 +785,9 @@ void gc_collect_end(void) {
     }
     run_finalisers(true);
     gc_sweep();
+    if (ZV_STATE_MEM(gc_blocks_in_use) > ZV_STATE_MEM(gc_peak_live_blocks)) {
+        ZV_STATE_MEM(gc_peak_live_blocks) = ZV_STATE_MEM(gc_blocks_in_use);
+    }
     ZV_STATE_THREAD(gc_lock_depth) &= (uint16_t)~GC_LOCK_COLLECTING;
 }
 

@@ -48,6 +48,9 @@ typedef struct _zv_state_mem_t {
     // gc_init; kept after gc_deinit so a runner can report the peak.
     size_t gc_blocks_in_use;
     size_t gc_peak_blocks_in_use;
+    // The most blocks left in use by a collection (reachable data), since
+    // gc_init; kept after gc_deinit like the peak above.
+    size_t gc_peak_live_blocks;
     // First-fit search hints, one per size class of multi-block runs: no free
     // run of at least the class's minimum length starts before (area, ATB
     // index) in search order (null area: no hint). Lowered by frees, cleared

@@ -108,10 +108,15 @@ int zv_program_runner(const zv_program_run_t *req) {
         }
     }
 
+    if (req->heap_stats) {
+        // What the program still holds at its end counts as live too.
+        gc_collect();
+    }
     zv_deinit();
     gc_deinit();
     if (req->heap_stats) {
         zv_printf(&runner_stderr_print, "heap peak in use: %u bytes\n", (unsigned)gc_peak_bytes_in_use());
+        zv_printf(&runner_stderr_print, "heap peak live: %u bytes\n", (unsigned)gc_peak_live_bytes());
     }
     port_free(heap);
     port_free(pystack);

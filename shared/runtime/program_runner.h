@@ -11,8 +11,10 @@
 //   root, or null.
 // - `heap_size` / `pystack_size` are in bytes; 0 means the firmware default.
 // - `argv[0..argc-1]` become sys.argv (argv[0] is the program name).
-// - With `heap_stats`, the most heap bytes in use at once is written to the
-//   error stream at exit: "heap peak in use: N bytes".
+// - With `heap_stats`, the heap is collected once more at the end and the
+//   most heap bytes in use at once and the most a collection left in use
+//   are written to the error stream at exit: "heap peak in use: N bytes",
+//   "heap peak live: N bytes".
 // - Program output goes through port_stdout_write, the traceback through
 //   port_stderr_write (ports/zephyr-tw/supervisor/port.h).
 // - The result is the process exit status: 0 when the program ends normally,
