@@ -1261,9 +1261,19 @@ static zv_obj_t str_caseconv(zv_obj_t self, bool upper) {
     const zv_obj_type_t *kind = self_kind(self);
     size_t len;
     const byte *s = self_data(self, &len);
+    // Text with no letter to change is its own result (a fresh copy for a
+    // bytearray or a subclass instance, which must not come back).
+    size_t i = 0;
+    while (i < len && !(upper ? unichar_islower(s[i]) : unichar_isupper(s[i]))) {
+        ++i;
+    }
+    if (i == len && (zv_obj_is_qstr(self) || zv_obj_get_type(self) == kind)) {
+        return self_or_copy(self, kind);
+    }
     vstr_t vstr;
     vstr_init_len(&vstr, len);
-    for (size_t i = 0; i < len; ++i) {
+    memcpy(vstr.buf, s, i);
+    for (; i < len; ++i) {
         vstr.buf[i] = static_cast<char>(upper ? unichar_toupper(s[i]) : unichar_tolower(s[i]));
     }
     return zv_obj_new_str_type_from_vstr(kind, &vstr);
