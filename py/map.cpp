@@ -27,9 +27,10 @@ static inline uint8_t *cache_slot(zv_obj_t key) {
 static_assert((ZV_MAP_LOOKUP_CACHE_SIZE & (ZV_MAP_LOOKUP_CACHE_SIZE - 1)) == 0);
 
 // Hash of a key as an unsigned machine word.
+static inline size_t qstr_key_hash(qstr q);
 static inline size_t key_hash(zv_obj_t key) {
     if (zv_obj_is_qstr(key)) {
-        return qstr_hash(ZV_OBJ_QSTR_VALUE(key));
+        return qstr_key_hash(ZV_OBJ_QSTR_VALUE(key));
     }
     zv_obj_t h = zv_unary_op(ZV_UNARY_OP_HASH, key);
     if (zv_obj_is_small_int(h)) {
@@ -129,7 +130,73 @@ static inline zv_map_elem_t *store_new_key(zv_map_t *map, zv_map_elem_t *elem, z
     return elem;
 }
 
+// Stored hash of a qstr; names known at build time are read straight from
+// the read-only pools.
+static inline size_t qstr_key_hash(qstr q) {
+    if (q < ZV_QSTRPOOL_STATIC_LEN) {
+        return zv_qstr_const_pool_static.hashes[q];
+    }
+    if (q < ZV_QSTRnumber_of) {
+        return zv_qstr_const_pool.hashes[q - ZV_QSTRPOOL_STATIC_LEN];
+    }
+    return qstr_hash(q);
+}
+
+// Plain lookup of a qstr key in an all-qstr map: keys compare by identity,
+// so a probe is one word compare and a miss stops at the first empty slot
+// (deleted slots never equal a qstr word). Same result and cache update as
+// the general path below.
+static zv_map_elem_t *lookup_qstr_identity(zv_map_t *map, zv_obj_t index) {
+    const uint32_t alloc = (uint32_t)map->alloc;
+    if (alloc == 0) {
+        return nullptr;
+    }
+    zv_map_elem_t *table = map->table;
+    uint8_t *cache = cache_slot(index);
+    uint32_t i = *cache;
+    if (i >= alloc) {
+        i %= alloc;  // a position remembered from a bigger map
+    }
+    if (table[i].key == index) {
+        return &table[i];
+    }
+    if (map->is_ordered) {
+        const size_t used = map->used;
+#if ZV_CHECKED
+        for (size_t j = 0; j < used; ++j) {
+            zv_assert(zv_obj_is_qstr(table[j].key));
+        }
+#endif
+        for (size_t j = 0; j < used; ++j) {
+            if (table[j].key == index) {
+                *cache = (uint8_t)j;
+                return &table[j];
+            }
+        }
+        return nullptr;
+    }
+    // Qstr hashes are one byte, so small maps often need no division.
+    uint32_t hash = (uint32_t)qstr_key_hash(ZV_OBJ_QSTR_VALUE(index));
+    const uint32_t start = hash < alloc ? hash : hash % alloc;
+    uint32_t pos = start;
+    do {
+        const zv_obj_t key = table[pos].key;
+        if (key == index) {
+            *cache = (uint8_t)pos;
+            return &table[pos];
+        }
+        if (key == ZV_WORD_NULL) {
+            return nullptr;
+        }
+        pos = pos + 1 == alloc ? 0 : pos + 1;
+    } while (pos != start);
+    return nullptr;
+}
+
 zv_map_elem_t *zv_map_lookup(zv_map_t *map, zv_obj_t index, zv_map_lookup_kind_t lookup_kind) {
+    if (lookup_kind == ZV_MAP_LOOKUP && map->all_keys_are_qstrs && zv_obj_is_qstr(index)) {
+        return lookup_qstr_identity(map, index);
+    }
     const bool add = (lookup_kind & ZV_MAP_LOOKUP_ADD_IF_NOT_FOUND) != 0;
     const bool remove = (lookup_kind & ZV_MAP_LOOKUP_REMOVE_IF_FOUND) != 0;
     // Read-only tables are guarded by their callers.

@@ -534,12 +534,7 @@ static bool is_unforwarded_name(qstr attr) {
            attr == ZV_QSTR___setattr__;
 }
 
-static void instance_load_attr(zv_obj_instance_t *self, qstr attr, zv_obj_t *dest) {
-    zv_map_elem_t *elem = zv_map_lookup(&self->members, ZV_OBJ_NEW_QSTR(attr), ZV_MAP_LOOKUP);
-    if (elem != nullptr) {
-        dest[0] = elem->value;
-        return;
-    }
+void zv_obj_instance_load_attr_from_class(zv_obj_instance_t *self, qstr attr, zv_obj_t *dest) {
     if (attr == ZV_QSTR___dict__) {
         dest[0] = readonly_dict_copy(&self->members);
         return;
@@ -565,6 +560,15 @@ static void instance_load_attr(zv_obj_instance_t *self, qstr attr, zv_obj_t *des
         dest[0] = call_found(getattr, 1, &name);
         dest[1] = ZV_WORD_NULL;
     }
+}
+
+static void instance_load_attr(zv_obj_instance_t *self, qstr attr, zv_obj_t *dest) {
+    zv_map_elem_t *elem = zv_map_lookup(&self->members, ZV_OBJ_NEW_QSTR(attr), ZV_MAP_LOOKUP);
+    if (elem != nullptr) {
+        dest[0] = elem->value;
+        return;
+    }
+    zv_obj_instance_load_attr_from_class(self, attr, dest);
 }
 
 static void members_store(zv_obj_instance_t *self, qstr attr, zv_obj_t *dest) {

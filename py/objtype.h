@@ -42,6 +42,10 @@ zv_obj_t zv_obj_new_type(qstr name, zv_obj_t bases_tuple, zv_obj_t locals_dict);
 zv_obj_t zv_obj_instance_make_new(const zv_obj_type_t *self, size_t n_args, size_t n_kw, const zv_obj_t *args);
 zv_obj_t zv_obj_instance_call(zv_obj_t self_in, size_t n_args, size_t n_kw, const zv_obj_t *args);
 void zv_obj_instance_attr(zv_obj_t self_in, qstr attr, zv_obj_t *dest);
+// The rest of an instance attribute load once the member map has missed
+// (__dict__, the class chain, descriptors, __getattr__); dest must be
+// (null, null) on entry and holds the result as zv_load_method_maybe's does.
+void zv_obj_instance_load_attr_from_class(zv_obj_instance_t *self, qstr attr, zv_obj_t *dest);
 zv_obj_t zv_obj_instance_getiter(zv_obj_t self_in, zv_obj_iter_buf_t *iter_buf);
 // Whether the user-class instance has a __call__ to answer its call slot.
 bool zv_obj_instance_is_callable(zv_obj_t self_in);

@@ -352,13 +352,46 @@ entry_LOAD_ATTR: {
             SET_TOP(elem->value);
             DISPATCH();
         }
+        // Then the class, without probing the member map again. __class__
+        // and __next__ are answered before the attr slot: left to the
+        // general path.
+        if (qst != ZV_QSTR___class__ && qst != ZV_QSTR___next__) {
+            zv_obj_t dest[2] = {ZV_WORD_NULL, ZV_WORD_NULL};
+            zv_obj_instance_load_attr_from_class(inst, qst, dest);
+            if (dest[0] != ZV_WORD_NULL) {
+                SET_TOP(dest[1] == ZV_WORD_NULL ? dest[0] : zv_obj_new_bound_meth(dest[0], dest[1]));
+                DISPATCH();
+            }
+        }
     }
     SET_TOP(zv_load_attr(top, qst));
     DISPATCH();
 }
 entry_LOAD_METHOD: {
     DECODE_QSTR(qst);
-    zv_load_method(*sp, qst, sp);
+    zv_obj_t top = TOP();
+    if (zv_obj_is_obj(top) && zv_obj_is_user_class_type(zv_obj_get_type(top)) && qst != ZV_QSTR___class__ &&
+        qst != ZV_QSTR___next__) {
+        // What the instance attr slot would do, without the calls leading
+        // to it. Not found: the general path raises the error.
+        zv_obj_instance_t *inst = (zv_obj_instance_t *)ZV_OBJ_TO_PTR(top);
+        zv_map_elem_t *elem = zv_map_lookup(&inst->members, ZV_OBJ_NEW_QSTR(qst), ZV_MAP_LOOKUP);
+        if (elem != nullptr) {
+            sp[0] = elem->value;
+            sp[1] = ZV_WORD_NULL;
+            sp += 1;
+            DISPATCH();
+        }
+        zv_obj_t dest[2] = {ZV_WORD_NULL, ZV_WORD_NULL};
+        zv_obj_instance_load_attr_from_class(inst, qst, dest);
+        if (dest[0] != ZV_WORD_NULL) {
+            sp[0] = dest[0];
+            sp[1] = dest[1];
+            sp += 1;
+            DISPATCH();
+        }
+    }
+    zv_load_method(top, qst, sp);
     sp += 1;
     DISPATCH();
 }
@@ -416,7 +449,19 @@ entry_STORE_GLOBAL: {
 }
 entry_STORE_ATTR: {
     DECODE_QSTR(qst);
-    zv_store_attr(sp[0], qst, sp[-1]);
+    zv_obj_t base = sp[0];
+    // A null value is a deletion: general path.
+    if (zv_obj_is_obj(base) && sp[-1] != ZV_WORD_NULL) {
+        const zv_obj_type_t *type = zv_obj_get_type(base);
+        if (zv_obj_is_user_class_type(type) && !(type->flags & ZV_TYPE_FLAG_DESCRIPTOR_MEMBERS)) {
+            // No descriptor or __setattr__ can intervene: write the member map.
+            zv_obj_instance_t *inst = (zv_obj_instance_t *)ZV_OBJ_TO_PTR(base);
+            zv_map_lookup(&inst->members, ZV_OBJ_NEW_QSTR(qst), ZV_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = sp[-1];
+            sp -= 2;
+            DISPATCH();
+        }
+    }
+    zv_store_attr(base, qst, sp[-1]);
     sp -= 2;
     DISPATCH();
 }
