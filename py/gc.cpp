@@ -519,6 +519,10 @@ void *gc_alloc(size_t n_bytes, unsigned alloc_flags) {
         if (!collected) {
             gc_collect();
             collected = true;
+            if (!added && total_blocks_all_areas() * BYTES_PER_BLOCK < ZV_GC_EAGER_GROWTH_BELOW &&
+                gc_try_add_heap(n_blocks)) {
+                added = true;
+            }
             continue;
         }
         if (added || !gc_try_add_heap(n_blocks)) {

@@ -25,6 +25,10 @@
 // Default sizes of the Python stack and the first heap area at interpreter start.
 #define ZV_DEFAULT_PYSTACK_SIZE (2048)
 #define ZV_DEFAULT_HEAP_START_SIZE (8192)
+// A heap smaller than this (all areas) also grows after a collection that
+// made room: a program that keeps allocating would otherwise collect every
+// few kilobytes, each collection scanning the stacks and roots afresh.
+#define ZV_GC_EAGER_GROWTH_BELOW (32768)
 
 // Interned-string tuning: minimum text chunk and the capacity that seeds the
 // first run-time pool (which is twice this).
