@@ -220,6 +220,7 @@ void gc_init(void *start, void *end) {
     ZV_STATE_MEM(gc_blocks_in_use) = 0;
     ZV_STATE_MEM(gc_peak_blocks_in_use) = 0;
     ZV_STATE_MEM(gc_peak_live_blocks) = 0;
+    ZV_STATE_MEM(gc_collections) = 0;
     run_hints_reset();
     ZV_STATE_MEM(gc_release_epoch)++;
 }
@@ -250,6 +251,10 @@ size_t gc_peak_bytes_in_use(void) {
 
 size_t gc_peak_live_bytes(void) {
     return ZV_STATE_MEM(gc_peak_live_blocks) * BYTES_PER_BLOCK;
+}
+
+uint32_t gc_collection_count(void) {
+    return ZV_STATE_MEM(gc_collections);
 }
 
 void gc_add(void *start, void *end) {
@@ -806,6 +811,7 @@ void gc_collect(void) {
     if (ZV_STATE_THREAD(gc_lock_depth) != 0 || !gc_alloc_possible()) {
         return;
     }
+    ZV_STATE_MEM(gc_collections)++;
     gc_collect_start();
     gc_collect_regs_and_stack();
     gc_collect_root_range(&ZV_STATE_VM(vfs_mount_table), &ZV_STATE_VM(qstr_last_used) + 1);

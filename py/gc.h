@@ -72,6 +72,8 @@ size_t gc_peak_bytes_in_use(void);
 // Most heap bytes a collection left in use (data found reachable, the live
 // size at that moment) since gc_init; still valid after gc_deinit.
 size_t gc_peak_live_bytes(void);
+// Collections since gc_init; still valid after gc_deinit.
+uint32_t gc_collection_count(void);
 
 // Changes whenever heap memory that could have held the start of an
 // allocation of GC_RELEASE_EPOCH_MIN_BLOCKS or more blocks is given back

@@ -51,6 +51,7 @@ typedef struct _zv_state_mem_t {
     // The most blocks left in use by a collection (reachable data), since
     // gc_init; kept after gc_deinit like the peak above.
     size_t gc_peak_live_blocks;
+    uint32_t gc_collections;  // collections since gc_init (statistics)
     // First-fit search hints, one per size class of multi-block runs: no free
     // run of at least the class's minimum length starts before (area, ATB
     // index) in search order (null area: no hint). Lowered by frees, cleared

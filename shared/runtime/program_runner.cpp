@@ -117,6 +117,7 @@ int zv_program_runner(const zv_program_run_t *req) {
     if (req->heap_stats) {
         zv_printf(&runner_stderr_print, "heap peak in use: %u bytes\n", (unsigned)gc_peak_bytes_in_use());
         zv_printf(&runner_stderr_print, "heap peak live: %u bytes\n", (unsigned)gc_peak_live_bytes());
+        zv_printf(&runner_stderr_print, "heap collections: %u\n", (unsigned)gc_collection_count());
     }
     port_free(heap);
     port_free(pystack);

@@ -14,7 +14,8 @@
 // - With `heap_stats`, the heap is collected once more at the end and the
 //   most heap bytes in use at once and the most a collection left in use
 //   are written to the error stream at exit: "heap peak in use: N bytes",
-//   "heap peak live: N bytes".
+//   "heap peak live: N bytes", then the number of collections: "heap
+//   collections: N".
 // - Program output goes through port_stdout_write, the traceback through
 //   port_stderr_write (ports/zephyr-tw/supervisor/port.h).
 // - The result is the process exit status: 0 when the program ends normally,
