@@ -47,7 +47,7 @@ void class_lookup(class_lookup_data *lookup, const zv_obj_type_t *type) {
         // 2. The type's own dictionary.
         if (ZV_OBJ_TYPE_HAS_SLOT(type, locals_dict)) {
             zv_map_t *map = &ZV_OBJ_TYPE_GET_SLOT(type, locals_dict)->map;
-            zv_map_elem_t *elem = zv_map_lookup(map, ZV_OBJ_NEW_QSTR(lookup->attr), ZV_MAP_LOOKUP);
+            zv_map_elem_t *elem = zv_map_lookup_qstr(map, lookup->attr, ZV_MAP_LOOKUP);
             if (elem != nullptr) {
                 const zv_obj_t member = elem->value;
                 if (lookup->is_type) {
@@ -563,7 +563,7 @@ void zv_obj_instance_load_attr_from_class(zv_obj_instance_t *self, qstr attr, zv
 }
 
 static void instance_load_attr(zv_obj_instance_t *self, qstr attr, zv_obj_t *dest) {
-    zv_map_elem_t *elem = zv_map_lookup(&self->members, ZV_OBJ_NEW_QSTR(attr), ZV_MAP_LOOKUP);
+    zv_map_elem_t *elem = zv_map_lookup_qstr(&self->members, attr, ZV_MAP_LOOKUP);
     if (elem != nullptr) {
         dest[0] = elem->value;
         return;
@@ -578,7 +578,7 @@ static void members_store(zv_obj_instance_t *self, qstr attr, zv_obj_t *dest) {
         }
         return;
     }
-    zv_map_lookup(&self->members, ZV_OBJ_NEW_QSTR(attr), ZV_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = dest[1];
+    zv_map_lookup_qstr(&self->members, attr, ZV_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = dest[1];
     dest[0] = ZV_WORD_NULL;
 }
 

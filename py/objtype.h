@@ -11,6 +11,7 @@
 // - A class never has more than one native base in its whole base graph.
 #pragma once
 
+#include "py/map.h"
 #include "py/obj.h"
 
 typedef struct _zv_obj_instance_t {

@@ -177,7 +177,7 @@ void zv_cstack_check(void) {
 
 zv_obj_t zv_load_name(qstr q) {
     if (zv_locals_get() != zv_globals_get()) {
-        zv_map_elem_t *elem = zv_map_lookup(&zv_locals_get()->map, ZV_OBJ_NEW_QSTR(q), ZV_MAP_LOOKUP);
+        zv_map_elem_t *elem = zv_map_lookup_qstr(&zv_locals_get()->map, q, ZV_MAP_LOOKUP);
         if (elem != nullptr) {
             return elem->value;
         }
@@ -186,14 +186,14 @@ zv_obj_t zv_load_name(qstr q) {
 }
 
 zv_obj_t zv_load_global(qstr q) {
-    zv_map_elem_t *elem = zv_map_lookup(&zv_globals_get()->map, ZV_OBJ_NEW_QSTR(q), ZV_MAP_LOOKUP);
+    zv_map_elem_t *elem = zv_map_lookup_qstr(&zv_globals_get()->map, q, ZV_MAP_LOOKUP);
     if (elem == nullptr) {
         zv_obj_dict_t *override = ZV_STATE_VM(zv_module_builtins_override_dict);
         if (override != nullptr) {
             elem = zv_map_lookup(&override->map, ZV_OBJ_NEW_QSTR(q), ZV_MAP_LOOKUP);
         }
         if (elem == nullptr) {
-            elem = zv_map_lookup(&zv_module_builtins.globals->map, ZV_OBJ_NEW_QSTR(q), ZV_MAP_LOOKUP);
+            elem = zv_map_lookup_qstr(&zv_module_builtins.globals->map, q, ZV_MAP_LOOKUP);
             // An entry of a type this build lacks reads as a null word.
             if (elem == nullptr || elem->value == ZV_WORD_NULL) {
                 zv_raise_msg_varg(&zv_type_NameError, ZV_MSG("name '%q' isn't defined"), q);
@@ -1077,7 +1077,7 @@ void zv_load_method_maybe(zv_obj_t obj, qstr attr, zv_obj_t *dest) {
     }
     if (ZV_OBJ_TYPE_HAS_SLOT(type, locals_dict)) {
         zv_obj_dict_t *locals = ZV_OBJ_TYPE_GET_SLOT(type, locals_dict);
-        zv_map_elem_t *elem = zv_map_lookup(&locals->map, ZV_OBJ_NEW_QSTR(attr), ZV_MAP_LOOKUP);
+        zv_map_elem_t *elem = zv_map_lookup_qstr(&locals->map, attr, ZV_MAP_LOOKUP);
         if (elem != nullptr) {
             zv_obj_t member = elem->value;
             if (zv_obj_is_type(member, &zv_type_property) && !(type->flags & ZV_TYPE_FLAG_DESCRIPTOR_MEMBERS)) {

@@ -347,7 +347,7 @@ entry_LOAD_ATTR: {
     if (zv_obj_is_obj(top) && zv_obj_is_user_class_type(zv_obj_get_type(top))) {
         // Instance members first: one probe of the member map.
         zv_obj_instance_t *inst = (zv_obj_instance_t *)ZV_OBJ_TO_PTR(top);
-        zv_map_elem_t *elem = zv_map_lookup(&inst->members, ZV_OBJ_NEW_QSTR(qst), ZV_MAP_LOOKUP);
+        zv_map_elem_t *elem = zv_map_lookup_qstr(&inst->members, qst, ZV_MAP_LOOKUP);
         if (elem != nullptr) {
             SET_TOP(elem->value);
             DISPATCH();
@@ -375,7 +375,7 @@ entry_LOAD_METHOD: {
         // What the instance attr slot would do, without the calls leading
         // to it. Not found: the general path raises the error.
         zv_obj_instance_t *inst = (zv_obj_instance_t *)ZV_OBJ_TO_PTR(top);
-        zv_map_elem_t *elem = zv_map_lookup(&inst->members, ZV_OBJ_NEW_QSTR(qst), ZV_MAP_LOOKUP);
+        zv_map_elem_t *elem = zv_map_lookup_qstr(&inst->members, qst, ZV_MAP_LOOKUP);
         if (elem != nullptr) {
             sp[0] = elem->value;
             sp[1] = ZV_WORD_NULL;
@@ -456,7 +456,7 @@ entry_STORE_ATTR: {
         if (zv_obj_is_user_class_type(type) && !(type->flags & ZV_TYPE_FLAG_DESCRIPTOR_MEMBERS)) {
             // No descriptor or __setattr__ can intervene: write the member map.
             zv_obj_instance_t *inst = (zv_obj_instance_t *)ZV_OBJ_TO_PTR(base);
-            zv_map_lookup(&inst->members, ZV_OBJ_NEW_QSTR(qst), ZV_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = sp[-1];
+            zv_map_lookup_qstr(&inst->members, qst, ZV_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = sp[-1];
             sp -= 2;
             DISPATCH();
         }
