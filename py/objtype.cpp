@@ -286,9 +286,13 @@ zv_obj_instance_t *zv_obj_new_instance(const zv_obj_type_t *cls, const zv_obj_ty
 zv_obj_t zv_obj_instance_make_new(const zv_obj_type_t *self, size_t n_args, size_t n_kw, const zv_obj_t *args) {
     zv_assert(zv_obj_is_user_class_type(self));
     // Arguments with the class (for __new__) or the instance (for __init__) in front.
+    // Short argument lists are copied on the machine stack, longer ones into
+    // a heap block.
     const size_t n_total = n_args + 2 * n_kw;
-    zv_obj_t *with_first = n_total != 0 ? m_new(zv_obj_t, n_total + 1) : nullptr;
-    if (with_first != nullptr) {
+    zv_obj_t short_copy[8];
+    zv_obj_t *with_first = nullptr;
+    if (n_total != 0) {
+        with_first = n_total < ZV_ARRAY_SIZE(short_copy) ? short_copy : m_new(zv_obj_t, n_total + 1);
         memcpy(with_first + 1, args, n_total * sizeof(zv_obj_t));
     }
 
@@ -343,7 +347,7 @@ zv_obj_t zv_obj_instance_make_new(const zv_obj_type_t *self, size_t n_args, size
     if (native_base != nullptr && o->subobj[0] == ZV_OBJ_FROM_PTR(&zv_native_base_init_wrapper_obj)) {
         o->subobj[0] = ZV_OBJ_TYPE_GET_SLOT(native_base, make_new)(native_base, n_args, n_kw, args);
     }
-    if (with_first != nullptr) {
+    if (with_first != nullptr && with_first != short_copy) {
         m_del(zv_obj_t, with_first, n_total + 1);
     }
     return o_in;
