@@ -39,19 +39,55 @@ int mpn_cmp(const mpz_dig_t *a, size_t alen, const mpz_dig_t *b, size_t blen) {
     return 0;
 }
 
+// Digits grouped into wider limbs, low digit first: 32-bit limbs of two digits
+// and 64-bit limbs of four. The loops below step a wide limb at a time and
+// finish the last digits one by one. A 32-bit core gets word arithmetic with
+// carries (add/adc), a 64-bit one far fewer iterations; the products of a
+// 64-bit limb and a 32-bit one use a 128-bit type where the compiler has one.
+static_assert(MPZ_DIG_SIZE == 16, "two digits make a 32-bit limb, four a 64-bit one");
+inline uint32_t load_limb(const mpz_dig_t *d) { return (uint32_t)d[0] | (uint32_t)d[1] << 16; }
+inline void store_limb(mpz_dig_t *d, uint32_t v) {
+    d[0] = (mpz_dig_t)v;
+    d[1] = (mpz_dig_t)(v >> 16);
+}
+inline uint64_t load_limb64(const mpz_dig_t *d) { return (uint64_t)load_limb(d) | (uint64_t)load_limb(d + 2) << 32; }
+inline void store_limb64(mpz_dig_t *d, uint64_t v) {
+    store_limb(d, (uint32_t)v);
+    store_limb(d + 2, (uint32_t)(v >> 32));
+}
+#if defined(__SIZEOF_INT128__)
+#define MPN_HAVE_WIDE_MUL 1
+typedef unsigned __int128 mpn_wide_t;
+#endif
+
 // out = a + b, alen >= blen; out has room for alen + 1 digits and may alias a or b.
 size_t mpn_add(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t *b, size_t blen) {
-    mpz_dbl_dig_t carry = 0;
+    uint64_t carry = 0;
     size_t i = 0;
+    for (; i + 4 <= blen; i += 4) {
+        const uint64_t x = load_limb64(a + i);
+        uint64_t s = x + load_limb64(b + i);
+        const uint64_t c = s < x;
+        s += carry;
+        carry = c | (s < carry);
+        store_limb64(out + i, s);
+    }
     for (; i < blen; ++i) {
-        carry += (mpz_dbl_dig_t)a[i] + b[i];
+        carry += (uint64_t)a[i] + b[i];
         out[i] = (mpz_dig_t)carry;
         carry >>= kDigBits;
     }
-    for (; i < alen; ++i) {
+    // The rest of a plus the carry; once the carry is gone the digits are a's.
+    for (; i < alen && carry != 0; ++i) {
         carry += a[i];
         out[i] = (mpz_dig_t)carry;
         carry >>= kDigBits;
+    }
+    if (i < alen) {
+        if (out != a) {
+            memcpy(out + i, a + i, (alen - i) * sizeof(mpz_dig_t));
+        }
+        return alen;
     }
     if (carry != 0) {
         out[i++] = (mpz_dig_t)carry;
@@ -61,19 +97,78 @@ size_t mpn_add(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t 
 
 // out = a - b with |a| >= |b|; out has room for alen digits and may alias a or b.
 size_t mpn_sub(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t *b, size_t blen) {
-    mpz_dbl_dig_signed_t borrow = 0;
+    uint64_t borrow = 0;  // 0 or 1
     size_t i = 0;
-    for (; i < blen; ++i) {
-        borrow += (mpz_dbl_dig_signed_t)a[i] - (mpz_dbl_dig_signed_t)b[i];
-        out[i] = (mpz_dig_t)borrow;
-        borrow >>= kDigBits;  // arithmetic: 0 or -1
+    for (; i + 4 <= blen; i += 4) {
+        const uint64_t x = load_limb64(a + i), y = load_limb64(b + i);
+        uint64_t d = x - y;
+        const uint64_t c = x < y;
+        const uint64_t d2 = d - borrow;
+        borrow = c | (d < borrow);
+        store_limb64(out + i, d2);
     }
-    for (; i < alen; ++i) {
-        borrow += a[i];
-        out[i] = (mpz_dig_t)borrow;
-        borrow >>= kDigBits;
+    for (; i < blen; ++i) {
+        const int32_t t = (int32_t)a[i] - (int32_t)b[i] - (int32_t)borrow;
+        out[i] = (mpz_dig_t)t;
+        borrow = t < 0;
+    }
+    for (; i < alen && borrow != 0; ++i) {
+        borrow = a[i] == 0;
+        out[i] = (mpz_dig_t)(a[i] - 1);
+    }
+    if (i < alen && out != a) {
+        memcpy(out + i, a + i, (alen - i) * sizeof(mpz_dig_t));
     }
     return mpn_norm(out, alen);
+}
+
+// out[0 .. alen - 1] (+)= a * m for one 32-bit m; returns the carry out of the
+// top digit (below 2^32). With accumulate the product is added to out,
+// otherwise out is just written. out may equal a when not accumulating.
+template <bool accumulate>
+inline uint64_t mpn_mul_limb(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, uint32_t m) {
+    uint64_t carry = 0;
+    size_t i = 0;
+#if MPN_HAVE_WIDE_MUL
+    // (2^64-1)(2^32-1) + (2^64-1) + (2^32-1) = 2^96 - 1: no overflow.
+    for (; i + 4 <= alen; i += 4) {
+        mpn_wide_t t = (mpn_wide_t)load_limb64(a + i) * m + carry;
+        if (accumulate) {
+            t += load_limb64(out + i);
+        }
+        store_limb64(out + i, (uint64_t)t);
+        carry = (uint64_t)(t >> 64);
+    }
+#endif
+    // (2^32-1)^2 + 2 (2^32-1) = 2^64 - 1: no overflow.
+    for (; i + 2 <= alen; i += 2) {
+        uint64_t t = (uint64_t)load_limb(a + i) * m + carry;
+        if (accumulate) {
+            t += load_limb(out + i);
+        }
+        store_limb(out + i, (uint32_t)t);
+        carry = t >> 32;
+    }
+    if (i < alen) {
+        uint64_t t = (uint64_t)a[i] * m + carry;
+        if (accumulate) {
+            t += out[i];
+        }
+        out[i] = (mpz_dig_t)t;
+        carry = t >> kDigBits;
+    }
+    return carry;
+}
+
+// Writes the final carry of a row that ends at digit end of an n-digit
+// product; digits at or past n can only receive zero.
+inline void mpn_put_carry(mpz_dig_t *out, size_t end, size_t n, uint64_t carry) {
+    if (end < n) {
+        out[end] = (mpz_dig_t)carry;
+    }
+    if (end + 1 < n) {
+        out[end + 1] = (mpz_dig_t)(carry >> kDigBits);
+    }
 }
 
 // out = a * b; out holds alen + blen digits and aliases neither operand.
@@ -89,36 +184,21 @@ size_t mpn_mul(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t 
         blen = tlen;
     }
     const size_t n = alen + blen;
+    if (blen <= 2) {
+        // One row: written straight, no clearing or re-reading.
+        const uint32_t m = blen == 2 ? load_limb(b) : b[0];
+        mpn_put_carry(out, alen, n, mpn_mul_limb<false>(out, a, alen, m));
+        return mpn_norm(out, n);
+    }
     memset(out, 0, n * sizeof(mpz_dig_t));
     const bool yield = blen > kYieldRowsFrom || alen > kYieldRowsFrom * 4;
-    static_assert(MPZ_DIG_SIZE == 16, "pairs of digits make the 32-bit limbs below");
-    // Schoolbook in 32-bit limbs (pairs of digits, low digit first; a
-    // missing top digit reads as 0): a quarter of the multiplies of digit by
-    // digit. Every limb of out starts at an even digit.
+    // Schoolbook in rows of one 32-bit limb of b: half the rows of digit by
+    // digit. Row j adds a * b[j .. j + 1] into out[j ..]; its top two digits
+    // are still zero when it starts.
     for (size_t j = 0; j < blen; j += 2) {
-        const uint64_t bj = (uint64_t)b[j] | (j + 1 < blen ? (uint64_t)b[j + 1] << 16 : 0);
+        const uint32_t bj = j + 1 < blen ? load_limb(b + j) : b[j];
         if (bj != 0) {
-            uint64_t carry = 0;
-            mpz_dig_t *row = out + j;
-            size_t i = 0;
-            for (; i < alen; i += 2) {
-                const uint64_t ai = (uint64_t)a[i] | (i + 1 < alen ? (uint64_t)a[i + 1] << 16 : 0);
-                // row[i + 1] lies inside out: j + alen < n for every row.
-                const uint64_t ri = (uint64_t)row[i] | (uint64_t)row[i + 1] << 16;
-                // (2^32-1)^2 + 2 (2^32-1) = 2^64 - 1: no overflow.
-                const uint64_t t = ai * bj + ri + carry;
-                row[i] = (mpz_dig_t)t;
-                row[i + 1] = (mpz_dig_t)(t >> 16);
-                carry = t >> 32;
-            }
-            // The limb above this row is still zero. Digits past the end of
-            // out can only be zero (the product has at most n digits).
-            if (j + i < n) {
-                row[i] = (mpz_dig_t)carry;
-            }
-            if (j + i + 1 < n) {
-                row[i + 1] = (mpz_dig_t)(carry >> 16);
-            }
+            mpn_put_carry(out, j + alen, n, mpn_mul_limb<true>(out + j, a, alen, bj));
         }
         if (yield) {
             zv_pending_check();
@@ -138,6 +218,17 @@ size_t mpn_shl(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, size_t n) {
     if (bs == 0) {
         memmove(out + ds, a, alen * sizeof(mpz_dig_t));
         rlen = alen + ds;
+    } else if (out + ds < a || out >= a + alen) {
+        // Destination strictly below the source or apart from it: bottom
+        // up (o[i] never lands on a digit still to be read), a loop the
+        // compiler can widen.
+        mpz_dig_t *o = out + ds;
+        o[0] = (mpz_dig_t)(a[0] << bs);
+        for (size_t i = 1; i < alen; ++i) {
+            o[i] = (mpz_dig_t)((a[i] << bs) | (a[i - 1] >> (kDigBits - bs)));
+        }
+        o[alen] = (mpz_dig_t)(a[alen - 1] >> (kDigBits - bs));
+        rlen = alen + ds + 1;
     } else {
         // Top down, so an aliased source is read before it is overwritten.
         out[alen + ds] = (mpz_dig_t)(a[alen - 1] >> (kDigBits - bs));
@@ -162,8 +253,10 @@ size_t mpn_shr(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, size_t n) {
     if (bs == 0) {
         memmove(out, a + ds, rlen * sizeof(mpz_dig_t));
     } else {
+        // Bottom up: each digit is read before (or where) it is written.
+        const mpz_dig_t *s = a + ds;
         for (size_t i = 0; i + 1 < rlen; ++i) {
-            out[i] = (mpz_dig_t)((a[i + ds] >> bs) | (a[i + ds + 1] << (kDigBits - bs)));
+            out[i] = (mpz_dig_t)((s[i] >> bs) | (s[i + 1] << (kDigBits - bs)));
         }
         out[rlen - 1] = (mpz_dig_t)(a[alen - 1] >> bs);
     }
@@ -242,21 +335,34 @@ mpz_dig_t mpn_divmod_digit(mpz_dig_t *q, const mpz_dig_t *u, size_t ulen, mpz_di
     return (mpz_dig_t)rem;
 }
 
+// The remainder of u (ulen digits) divided by the single digit d.
+mpz_dig_t mpn_mod_digit(const mpz_dig_t *u, size_t ulen, mpz_dig_t d) {
+    mpz_dbl_dig_t rem = 0;
+    for (size_t i = ulen; i-- > 0;) {
+        rem = ((rem << kDigBits) | u[i]) % d;
+    }
+    return (mpz_dig_t)rem;
+}
+
 // Long division of magnitudes, |u| > |v|, vlen >= 2. q gets ulen - vlen + 1
-// digits, r gets vlen digits; work holds ulen + vlen + 2 digits (the shifts
-// write one digit past their result). No aliasing.
-void mpn_divmod_long(const mpz_dig_t *u, size_t ulen, const mpz_dig_t *v, size_t vlen, mpz_dig_t *q,
-                     size_t *qlen, mpz_dig_t *r, size_t *rlen, mpz_dig_t *work) {
+// digits (not normalised). un (ulen + 1 digits) ends with the remainder
+// shifted left by the returned normalisation shift in its low vlen digits; vn
+// holds vlen + 1 digits of scratch. q, un and vn alias nothing.
+unsigned mpn_divmod_long(const mpz_dig_t *u, size_t ulen, const mpz_dig_t *v, size_t vlen, mpz_dig_t *q,
+                         mpz_dig_t *un, mpz_dig_t *vn) {
     // Normalise so the divisor's top digit has its top bit set.
     unsigned s = 0;
     while ((v[vlen - 1] << s & 0x8000u) == 0) {
         ++s;
     }
-    mpz_dig_t *un = work;            // ulen + 1 digits
-    mpz_dig_t *vn = work + ulen + 1;  // vlen digits
-    memset(un, 0, (ulen + 1) * sizeof(mpz_dig_t));
-    mpn_shl(un, u, ulen, s);
-    mpn_shl(vn, v, vlen, s);  // stays vlen digits: the top bit moved into place
+    if (s == 0) {
+        memcpy(un, u, ulen * sizeof(mpz_dig_t));
+        un[ulen] = 0;
+        vn = const_cast<mpz_dig_t *>(v);  // only read from here on
+    } else {
+        mpn_shl(un, u, ulen, s);  // writes un[ulen] too
+        mpn_shl(vn, v, vlen, s);  // its top bit moves into vn[vlen - 1]
+    }
     const mpz_dbl_dig_t vtop = vn[vlen - 1];
     const mpz_dbl_dig_t vnext = vn[vlen - 2];
     for (size_t j = ulen - vlen + 1; j-- > 0;) {
@@ -272,34 +378,42 @@ void mpn_divmod_long(const mpz_dig_t *u, size_t ulen, const mpz_dig_t *v, size_t
             --qhat;
             rhat += vtop;
         }
-        // Subtract qhat * vn from the window un[j .. j + vlen].
-        mpz_dbl_dig_t carry = 0;
-        mpz_dbl_dig_signed_t borrow = 0;
-        for (size_t i = 0; i < vlen; ++i) {
-            const mpz_dbl_dig_t p = qhat * vn[i] + carry;
+        // Subtract qhat * vn from the window un[j .. j + vlen], a limb at a time.
+        mpz_dig_t *w = un + j;
+        uint64_t carry = 0;
+        int64_t borrow = 0;
+        size_t i = 0;
+        for (; i + 2 <= vlen; i += 2) {
+            const uint64_t p = (uint64_t)qhat * load_limb(vn + i) + carry;
+            carry = p >> 32;
+            borrow += (int64_t)load_limb(w + i) - (int64_t)(uint32_t)p;
+            store_limb(w + i, (uint32_t)borrow);
+            borrow >>= 32;
+        }
+        if (i < vlen) {
+            const uint64_t p = (uint64_t)qhat * vn[i] + carry;
             carry = p >> kDigBits;
-            borrow += (mpz_dbl_dig_signed_t)un[i + j] - (mpz_dbl_dig_signed_t)(p & MPZ_DIG_MASK);
-            un[i + j] = (mpz_dig_t)borrow;
+            borrow += (int64_t)w[i] - (int64_t)(p & MPZ_DIG_MASK);
+            w[i] = (mpz_dig_t)borrow;
             borrow >>= kDigBits;
         }
-        borrow += (mpz_dbl_dig_signed_t)un[j + vlen] - (mpz_dbl_dig_signed_t)carry;
-        un[j + vlen] = (mpz_dig_t)borrow;
+        borrow += (int64_t)w[vlen] - (int64_t)carry;
+        w[vlen] = (mpz_dig_t)borrow;
         // While the window went negative, add the divisor back.
         while (borrow < 0) {
             --qhat;
             mpz_dbl_dig_t c = 0;
-            for (size_t i = 0; i < vlen; ++i) {
-                c += (mpz_dbl_dig_t)un[i + j] + vn[i];
-                un[i + j] = (mpz_dig_t)c;
+            for (size_t k = 0; k < vlen; ++k) {
+                c += (mpz_dbl_dig_t)w[k] + vn[k];
+                w[k] = (mpz_dig_t)c;
                 c >>= kDigBits;
             }
-            borrow += (mpz_dbl_dig_signed_t)c;
-            un[j + vlen] = (mpz_dig_t)(un[j + vlen] + c);
+            borrow += (int64_t)c;
+            w[vlen] = (mpz_dig_t)(w[vlen] + c);
         }
         q[j] = (mpz_dig_t)qhat;
     }
-    *qlen = mpn_norm(q, ulen - vlen + 1);
-    *rlen = mpn_shr(r, un, vlen, s);
+    return s;
 }
 
 // Exact power of the base that fits one digit, and its exponent.
@@ -337,6 +451,29 @@ static void mpz_need_dig(mpz_t *z, size_t need) {
         }
         z->alloc = need;
     }
+}
+
+// Storage for need digits whose present contents do not matter (the
+// destination of a result that aliases no operand): never copies.
+static void mpz_need_dig_discard(mpz_t *z, size_t need) {
+    if (need < 2) {
+        need = 2;
+    }
+    if (z->dig == nullptr || z->alloc < need) {
+        zv_check(!z->fixed_dig);
+        if (z->dig != nullptr) {
+            m_del(mpz_dig_t, z->dig, z->alloc);
+            z->dig = nullptr;
+            z->alloc = 0;
+        }
+        z->dig = new_digits(need);
+        z->alloc = need;
+    }
+}
+
+// Whether dest shares storage with z (is it, or a view of its digits).
+static inline bool mpz_shares_dig(const mpz_t *dest, const mpz_t *z) {
+    return dest == z || (dest->dig != nullptr && dest->dig == z->dig);
 }
 
 void mpz_init_zero(mpz_t *z) {
@@ -685,6 +822,13 @@ void mpz_mul_inpl(mpz_t *dest, const mpz_t *lhs, const mpz_t *rhs) {
     }
     const bool neg = lhs->neg != rhs->neg;
     const size_t n = lhs->len + rhs->len;
+    if (!mpz_shares_dig(dest, lhs) && !mpz_shares_dig(dest, rhs) && (!dest->fixed_dig || dest->alloc >= n)) {
+        // A separate destination takes the product straight into its storage.
+        mpz_need_dig_discard(dest, n);
+        dest->len = mpn_mul(dest->dig, lhs->dig, lhs->len, rhs->dig, rhs->len);
+        dest->neg = neg;
+        return;
+    }
     // The product never aliases an operand: build it in fresh storage and
     // hand that storage to dest.
     mpz_dig_t *out = new_digits(n);
@@ -713,85 +857,153 @@ void mpz_pow_inpl(mpz_t *dest, const mpz_t *lhs, const mpz_t *rhs) {
         mpz_set_from_int(dest, 0);
         return;
     }
-    mpz_t base, exp, result;
+    // Square-and-multiply from the lowest exponent bit. Each product goes into
+    // the spare value, which then swaps with the factor it replaces, so the
+    // three buffers are reused instead of one allocation per step.
+    mpz_t base, result, spare;
     mpz_init_zero(&base);
-    mpz_init_zero(&exp);
     mpz_init_from_int(&result, 1);
+    mpz_init_zero(&spare);
     mpz_set(&base, lhs);
-    mpz_set(&exp, rhs);
-    while (exp.len != 0) {
-        if (exp.dig[0] & 1) {
-            mpz_mul_inpl(&result, &result, &base);
+    const size_t exp_bits = mpz_bit_length(rhs);
+    for (size_t bit = 0; bit < exp_bits; ++bit) {
+        if (rhs->dig[bit / kDigBits] >> (bit % kDigBits) & 1) {
+            mpz_mul_inpl(&spare, &result, &base);
+            const mpz_t t = result;
+            result = spare;
+            spare = t;
         }
-        exp.len = mpn_shr(exp.dig, exp.dig, exp.len, 1);
-        if (exp.len != 0) {
-            mpz_mul_inpl(&base, &base, &base);
+        if (bit + 1 < exp_bits) {
+            mpz_mul_inpl(&spare, &base, &base);
+            const mpz_t t = base;
+            base = spare;
+            spare = t;
         }
     }
-    mpz_set(dest, &result);
     mpz_deinit(&base);
-    mpz_deinit(&exp);
+    mpz_deinit(&spare);
+    if (!dest->fixed_dig) {
+        // Hand the result's storage over (the operands are no longer read,
+        // so dest may be either of them).
+        mpz_deinit(dest);
+        *dest = result;
+        return;
+    }
+    mpz_set(dest, &result);
     mpz_deinit(&result);
 }
 
 void mpz_divmod_inpl(mpz_t *dest_quo, mpz_t *dest_rem, const mpz_t *lhs, const mpz_t *rhs) {
     zv_check(rhs->len != 0);
-    const bool lneg = lhs->neg, rneg = rhs->neg;
-    mpz_t quo, rem;
-    mpz_init_zero(&quo);
-    mpz_init_zero(&rem);
-    const int c = mpn_cmp(lhs->dig, lhs->len, rhs->dig, rhs->len);
-    if (c < 0) {
-        mpz_set(&rem, lhs);
-        rem.neg = 0;
-    } else if (c == 0) {
-        mpz_set_from_int(&quo, 1);
-    } else if (rhs->len == 1) {
-        mpz_need_dig(&quo, lhs->len);
-        const mpz_dig_t r = mpn_divmod_digit(quo.dig, lhs->dig, lhs->len, rhs->dig[0]);
-        quo.len = mpn_norm(quo.dig, lhs->len);
-        mpz_set_from_int(&rem, r);
-    } else {
-        mpz_need_dig(&quo, lhs->len - rhs->len + 1);
-        mpz_need_dig(&rem, rhs->len);
-        const size_t work_len = lhs->len + rhs->len + 2;
-        mpz_dig_t *work = new_digits(work_len);
-        mpn_divmod_long(lhs->dig, lhs->len, rhs->dig, rhs->len, quo.dig, &quo.len, rem.dig, &rem.len, work);
-        m_del(mpz_dig_t, work, work_len);
-    }
-    // Truncated magnitudes so far: quotient |l| / |r|, remainder |l| % |r|.
-    if (lneg != rneg) {
-        if (rem.len != 0) {
-            // Floor: quotient one further from zero, remainder r - rem.
-            static const mpz_dig_t one = 1;
-            mpz_need_dig(&quo, quo.len + 1);
-            if (quo.len == 0) {
-                quo.dig[0] = 1;
-                quo.len = 1;
-            } else {
-                quo.len = mpn_add(quo.dig, quo.dig, quo.len, &one, 1);
-            }
-            mpz_t r_abs = *rhs;
-            r_abs.neg = 0;
-            r_abs.fixed_dig = 1;
-            mpz_t tmp;
-            mpz_init_zero(&tmp);
-            mpz_need_dig(&tmp, rhs->len);
-            tmp.len = mpn_sub(tmp.dig, r_abs.dig, r_abs.len, rem.dig, rem.len);
-            mpz_set(&rem, &tmp);
-            mpz_deinit(&tmp);
+    zv_assert(dest_quo == nullptr || dest_quo != dest_rem);
+    const size_t ulen = lhs->len, vlen = rhs->len;
+    const size_t qcap = ulen >= vlen ? ulen - vlen + 2 : 2;
+    auto unusable = [&](const mpz_t *d, size_t cap) {
+        return d != nullptr && (mpz_shares_dig(d, lhs) || mpz_shares_dig(d, rhs) || (d->fixed_dig && d->alloc < cap));
+    };
+    if (unusable(dest_quo, qcap) || unusable(dest_rem, vlen)) {
+        // A destination that is an operand (or fixed storage sized for the
+        // result only): divide into temporaries first.
+        mpz_t quo, rem;
+        mpz_init_zero(&quo);
+        mpz_init_zero(&rem);
+        mpz_divmod_inpl(&quo, &rem, lhs, rhs);
+        if (dest_quo != nullptr) {
+            mpz_set(dest_quo, &quo);
         }
-        quo.neg = quo.len != 0;
+        if (dest_rem != nullptr) {
+            mpz_set(dest_rem, &rem);
+        }
+        mpz_deinit(&quo);
+        mpz_deinit(&rem);
+        return;
     }
-    rem.neg = rneg && rem.len != 0;
+    // From here no destination overlaps an operand: results go straight into
+    // their storage (quotient room for one extra digit, for the floor step).
+    const bool lneg = lhs->neg, rneg = rhs->neg;
     if (dest_quo != nullptr) {
-        mpz_set(dest_quo, &quo);
+        mpz_need_dig_discard(dest_quo, qcap);
     }
     if (dest_rem != nullptr) {
-        mpz_set(dest_rem, &rem);
+        mpz_need_dig_discard(dest_rem, vlen);
     }
-    mpz_deinit(&quo);
-    mpz_deinit(&rem);
+    mpz_dig_t *q = dest_quo != nullptr ? dest_quo->dig : nullptr;
+    mpz_dig_t *r = dest_rem != nullptr ? dest_rem->dig : nullptr;
+    size_t qlen = 0, rlen = 0;
+    bool rem_nonzero;
+    const int c = mpn_cmp(lhs->dig, ulen, rhs->dig, vlen);
+    if (c < 0) {
+        rlen = ulen;
+        if (r != nullptr) {
+            memcpy(r, lhs->dig, ulen * sizeof(mpz_dig_t));
+        }
+        rem_nonzero = ulen != 0;
+    } else if (c == 0) {
+        if (q != nullptr) {
+            q[0] = 1;
+            qlen = 1;
+        }
+        rem_nonzero = false;
+    } else if (vlen == 1) {
+        mpz_dig_t d;
+        if (q != nullptr) {
+            d = mpn_divmod_digit(q, lhs->dig, ulen, rhs->dig[0]);
+            qlen = mpn_norm(q, ulen);
+        } else {
+            d = mpn_mod_digit(lhs->dig, ulen, rhs->dig[0]);
+        }
+        if (r != nullptr) {
+            r[0] = d;
+            rlen = d != 0;
+        }
+        rem_nonzero = d != 0;
+    } else {
+        // Scratch: the shifted dividend (ulen + 1), the shifted divisor
+        // (vlen + 1) and, for a quotient nobody wants, its digits.
+        const size_t qdig = ulen - vlen + 1;
+        const size_t work_len = ulen + 1 + vlen + 1 + (q == nullptr ? qdig : 0);
+        mpz_dig_t small_work[48];
+        mpz_dig_t *work = work_len <= 48 ? small_work : new_digits(work_len);
+        mpz_dig_t *un = work, *vn = work + ulen + 1;
+        mpz_dig_t *qd = q != nullptr ? q : vn + vlen + 1;
+        const unsigned s = mpn_divmod_long(lhs->dig, ulen, rhs->dig, vlen, qd, un, vn);
+        qlen = q != nullptr ? mpn_norm(q, qdig) : 0;
+        rem_nonzero = mpn_norm(un, vlen) != 0;
+        if (r != nullptr) {
+            rlen = mpn_shr(r, un, vlen, s);
+        }
+        if (work != small_work) {
+            m_del(mpz_dig_t, work, work_len);
+        }
+    }
+    // Truncated magnitudes so far: quotient |l| / |r|, remainder |l| % |r|.
+    bool qneg = false;
+    if (lneg != rneg) {
+        if (rem_nonzero) {
+            // Floor: quotient one further from zero, remainder |r| - rem.
+            if (q != nullptr) {
+                static const mpz_dig_t one = 1;
+                if (qlen == 0) {
+                    q[0] = 1;
+                    qlen = 1;
+                } else {
+                    qlen = mpn_add(q, q, qlen, &one, 1);
+                }
+            }
+            if (r != nullptr) {
+                rlen = mpn_sub(r, rhs->dig, vlen, r, rlen);
+            }
+        }
+        qneg = qlen != 0;
+    }
+    if (dest_quo != nullptr) {
+        dest_quo->len = qlen;
+        dest_quo->neg = qneg;
+    }
+    if (dest_rem != nullptr) {
+        dest_rem->len = rlen;
+        dest_rem->neg = rneg && rlen != 0;
+    }
 }
 
 // ---- Conversions ------------------------------------------------------------------

@@ -45,14 +45,41 @@ zv_obj_int_t *int_new_obj(void) {
     return o;
 }
 
-// Normal form: a result that fits a small int is returned as one.
+// A result object with room for ndig digits inside its own heap block, right
+// after the object: one allocation per result, and a block the collector
+// need not scan (its only pointers are the constant type and dig, which
+// points into the block itself). The storage is fixed: results are sized for
+// their worst case before they are computed.
+zv_obj_int_t *int_new_obj_dig(size_t ndig) {
+    if (ndig < MPZ_NUM_DIG_FOR_INT) {
+        ndig = MPZ_NUM_DIG_FOR_INT;
+    }
+    static_assert(sizeof(zv_obj_int_t) % alignof(mpz_dig_t) == 0, "digits follow the object");
+    zv_obj_int_t *o =
+        static_cast<zv_obj_int_t *>(m_malloc_without_collect(sizeof(zv_obj_int_t) + ndig * sizeof(mpz_dig_t)));
+    o->base.type = &zv_type_int;
+    o->mpz.neg = 0;
+    o->mpz.fixed_dig = 1;
+    o->mpz.alloc = ndig;
+    o->mpz.len = 0;
+    o->mpz.dig = reinterpret_cast<mpz_dig_t *>(o + 1);
+    return o;
+}
+
+// Normal form: a result that fits a small int is returned as one, and the
+// object it was computed in (referenced from nowhere else) goes back to the
+// heap at once.
 zv_obj_t int_normalise(zv_obj_int_t *o) {
     zv_int_t v;
     if (mpz_as_int_checked(&o->mpz, &v) && ZV_SMALL_INT_FITS(v)) {
+        mpz_deinit(&o->mpz);
+        m_del_obj(zv_obj_int_t, o);
         return ZV_OBJ_NEW_SMALL_INT(v);
     }
     return ZV_OBJ_FROM_PTR(o);
 }
+
+size_t max_len(const mpz_t *a, const mpz_t *b) { return a->len > b->len ? a->len : b->len; }
 
 }  // namespace
 
@@ -76,7 +103,7 @@ zv_obj_t zv_obj_new_int_from_ll(long long value) {
     if (ZV_SMALL_INT_FITS(value)) {
         return ZV_OBJ_NEW_SMALL_INT((zv_int_t)value);
     }
-    zv_obj_int_t *o = int_new_obj();
+    zv_obj_int_t *o = int_new_obj_dig(MPZ_NUM_DIG_FOR_LL);
     mpz_set_from_ll(&o->mpz, value, true);
     return ZV_OBJ_FROM_PTR(o);
 }
@@ -85,7 +112,7 @@ zv_obj_t zv_obj_new_int_from_ull(unsigned long long value) {
     if (value <= (unsigned long long)ZV_SMALL_INT_MAX) {
         return ZV_OBJ_NEW_SMALL_INT((zv_int_t)value);
     }
-    zv_obj_int_t *o = int_new_obj();
+    zv_obj_int_t *o = int_new_obj_dig(MPZ_NUM_DIG_FOR_LL);
     mpz_set_from_ll(&o->mpz, (long long)value, false);
     return ZV_OBJ_FROM_PTR(o);
 }
@@ -258,12 +285,12 @@ zv_obj_t zv_obj_int_unary_op(zv_unary_op_t op, zv_obj_t o_in) {
         case ZV_UNARY_OP_INT_MAYBE: return o_in;
         case ZV_UNARY_OP_FLOAT_MAYBE: return zv_obj_new_float(mpz_as_float(z));
         case ZV_UNARY_OP_NEGATIVE: {
-            zv_obj_int_t *r = int_new_obj();
+            zv_obj_int_t *r = int_new_obj_dig(z->len);
             mpz_neg_inpl(&r->mpz, z);
             return int_normalise(r);
         }
         case ZV_UNARY_OP_INVERT: {
-            zv_obj_int_t *r = int_new_obj();
+            zv_obj_int_t *r = int_new_obj_dig(z->len + 1);
             mpz_not_inpl(&r->mpz, z);
             return int_normalise(r);
         }
@@ -271,7 +298,7 @@ zv_obj_t zv_obj_int_unary_op(zv_unary_op_t op, zv_obj_t o_in) {
             if (!z->neg) {
                 return o_in;
             }
-            zv_obj_int_t *r = int_new_obj();
+            zv_obj_int_t *r = int_new_obj_dig(z->len);
             mpz_abs_inpl(&r->mpz, z);
             return int_normalise(r);
         }
@@ -360,31 +387,72 @@ zv_obj_t zv_obj_int_binary_op(zv_binary_op_t op, zv_obj_t lhs_in, zv_obj_t rhs_i
         default: break;
     }
 
-    zv_obj_int_t *res = int_new_obj();
-    mpz_t *r = &res->mpz;
+    // Each result is computed straight into a new object sized for its worst
+    // case (errors are raised before anything is allocated).
+    zv_obj_int_t *res;
     switch (op) {
-        case ZV_BINARY_OP_ADD: mpz_add_inpl(r, lhs, rhs); break;
-        case ZV_BINARY_OP_SUBTRACT: mpz_sub_inpl(r, lhs, rhs); break;
-        case ZV_BINARY_OP_MULTIPLY: mpz_mul_inpl(r, lhs, rhs); break;
-        case ZV_BINARY_OP_AND: mpz_and_inpl(r, lhs, rhs); break;
-        case ZV_BINARY_OP_OR: mpz_or_inpl(r, lhs, rhs); break;
-        case ZV_BINARY_OP_XOR: mpz_xor_inpl(r, lhs, rhs); break;
-        case ZV_BINARY_OP_LSHIFT: mpz_shl_inpl(r, lhs, (size_t)shift_count(rhs)); break;
-        case ZV_BINARY_OP_RSHIFT: mpz_shr_inpl(r, lhs, (size_t)shift_count(rhs)); break;
-        case ZV_BINARY_OP_POWER: mpz_pow_inpl(r, lhs, rhs); break;
+        case ZV_BINARY_OP_ADD:
+        case ZV_BINARY_OP_SUBTRACT:
+            res = int_new_obj_dig(max_len(lhs, rhs) + 1);
+            if (op == ZV_BINARY_OP_ADD) {
+                mpz_add_inpl(&res->mpz, lhs, rhs);
+            } else {
+                mpz_sub_inpl(&res->mpz, lhs, rhs);
+            }
+            break;
+        case ZV_BINARY_OP_MULTIPLY:
+            res = int_new_obj_dig(lhs->len == 0 || rhs->len == 0 ? 0 : lhs->len + rhs->len);
+            mpz_mul_inpl(&res->mpz, lhs, rhs);
+            break;
+        case ZV_BINARY_OP_AND:
+        case ZV_BINARY_OP_OR:
+        case ZV_BINARY_OP_XOR:
+            res = int_new_obj_dig(max_len(lhs, rhs) + 1);
+            if (op == ZV_BINARY_OP_AND) {
+                mpz_and_inpl(&res->mpz, lhs, rhs);
+            } else if (op == ZV_BINARY_OP_OR) {
+                mpz_or_inpl(&res->mpz, lhs, rhs);
+            } else {
+                mpz_xor_inpl(&res->mpz, lhs, rhs);
+            }
+            break;
+        case ZV_BINARY_OP_LSHIFT: {
+            const size_t n = (size_t)shift_count(rhs);
+            res = int_new_obj_dig(lhs->len == 0 ? 0 : lhs->len + n / MPZ_DIG_SIZE + 1);
+            mpz_shl_inpl(&res->mpz, lhs, n);
+            break;
+        }
+        case ZV_BINARY_OP_RSHIFT: {
+            const size_t n = (size_t)shift_count(rhs);
+            res = int_new_obj_dig(lhs->len + 1);
+            mpz_shr_inpl(&res->mpz, lhs, n);
+            break;
+        }
+        case ZV_BINARY_OP_POWER:
+            // The result's size is known only at the end: it keeps the
+            // digit storage the power was built in.
+            res = int_new_obj();
+            mpz_pow_inpl(&res->mpz, lhs, rhs);
+            break;
         case ZV_BINARY_OP_FLOOR_DIVIDE:
         case ZV_BINARY_OP_MODULO:
         case ZV_BINARY_OP_DIVMOD: {
             if (rhs->len == 0) {
                 zv_raise_ZeroDivisionError();
             }
+            // Quotient: up to len(l) - len(r) + 1 digits, one more for the
+            // floor step; remainder: below |r|.
+            const size_t quo_dig = lhs->len >= rhs->len ? lhs->len - rhs->len + 2 : 1;
             if (op == ZV_BINARY_OP_FLOOR_DIVIDE) {
-                mpz_divmod_inpl(r, nullptr, lhs, rhs);
+                res = int_new_obj_dig(quo_dig);
+                mpz_divmod_inpl(&res->mpz, nullptr, lhs, rhs);
             } else if (op == ZV_BINARY_OP_MODULO) {
-                mpz_divmod_inpl(nullptr, r, lhs, rhs);
+                res = int_new_obj_dig(rhs->len);
+                mpz_divmod_inpl(nullptr, &res->mpz, lhs, rhs);
             } else {
-                zv_obj_int_t *rem = int_new_obj();
-                mpz_divmod_inpl(r, &rem->mpz, lhs, rhs);
+                res = int_new_obj_dig(quo_dig);
+                zv_obj_int_t *rem = int_new_obj_dig(rhs->len);
+                mpz_divmod_inpl(&res->mpz, &rem->mpz, lhs, rhs);
                 zv_obj_t items[2] = {int_normalise(res), int_normalise(rem)};
                 return zv_obj_new_tuple(2, items);
             }

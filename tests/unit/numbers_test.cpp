@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "py/formatfloat.h"
 #include "py/mpz.h"
@@ -285,5 +286,95 @@ TEST(FloatParse, DecimalReader) {
         if (c.ok) {
             EXPECT_FLOAT_EQ(r, c.want) << c.text;
         }
+    }
+}
+
+// Every in-place operation gives the same result when the destination is one
+// of its operands as into a separate value, on operands whose lengths straddle
+// the digit groupings of the inner loops and that carry across every digit.
+TEST_F(NumbersTest, MpzDestinationMayBeAnOperand) {
+    std::vector<std::string> texts;
+    for (int bits : {15, 16, 17, 48, 63, 64, 65, 129, 300}) {
+        for (int form = 0; form < 3; ++form) {
+            // 2^bits - 1 (all ones), 2^bits, and a mixed pattern.
+            std::string s(bits, '1');
+            if (form == 1) {
+                s = "1" + std::string(bits, '0');
+            } else if (form == 2) {
+                for (int k = 0; k < bits; ++k) s[k] = "1101001"[k % 7];
+            }
+            texts.push_back(s);
+            texts.push_back("-" + s);
+        }
+    }
+    using BinOp = void (*)(mpz_t *, const mpz_t *, const mpz_t *);
+    const BinOp ops[] = {mpz_add_inpl, mpz_sub_inpl, mpz_mul_inpl, mpz_and_inpl, mpz_or_inpl, mpz_xor_inpl};
+    mpz_t a, b, want, d, q2, r2;
+    for (mpz_t *z : {&a, &b, &want, &d, &q2, &r2}) {
+        mpz_init_zero(z);
+    }
+    auto load = [](mpz_t *z, const std::string &t) {
+        const bool neg = t[0] == '-';
+        mpz_set_from_str(z, t.data() + neg, t.size() - neg, neg, 2);
+    };
+    for (const std::string &ta : texts) {
+        for (const std::string &tb : texts) {
+            load(&a, ta);
+            load(&b, tb);
+            for (BinOp op : ops) {
+                op(&want, &a, &b);
+                mpz_set(&d, &a);
+                op(&d, &d, &b);  // dest is the left operand
+                ASSERT_EQ(mpz_str(&d, 2), mpz_str(&want, 2)) << ta << " " << tb;
+                mpz_set(&d, &b);
+                op(&d, &a, &d);  // dest is the right operand
+                ASSERT_EQ(mpz_str(&d, 2), mpz_str(&want, 2)) << ta << " " << tb;
+            }
+            // x op x with dest, lhs and rhs all one value.
+            mpz_mul_inpl(&want, &a, &a);
+            mpz_set(&d, &a);
+            mpz_mul_inpl(&d, &d, &d);
+            ASSERT_EQ(mpz_str(&d, 2), mpz_str(&want, 2)) << ta;
+            // Division with each destination on each operand.
+            mpz_divmod_inpl(&q2, &r2, &a, &b);
+            mpz_t *dests[][2] = {{&a, &b}, {&b, &a}};
+            for (auto &qr : dests) {
+                load(&a, ta);
+                load(&b, tb);
+                mpz_divmod_inpl(qr[0], qr[1], &a, &b);
+                ASSERT_EQ(mpz_str(qr[0], 2), mpz_str(&q2, 2)) << ta << " // " << tb;
+                ASSERT_EQ(mpz_str(qr[1], 2), mpz_str(&r2, 2)) << ta << " % " << tb;
+            }
+            load(&a, ta);
+            load(&b, tb);
+            mpz_divmod_inpl(&a, nullptr, &a, &b);
+            ASSERT_EQ(mpz_str(&a, 2), mpz_str(&q2, 2));
+            load(&a, ta);
+            mpz_divmod_inpl(nullptr, &a, &a, &b);
+            ASSERT_EQ(mpz_str(&a, 2), mpz_str(&r2, 2));
+        }
+        // Shifts in place by amounts below, at and above a digit.
+        for (size_t n : {1u, 15u, 16u, 17u, 33u, 64u, 100u}) {
+            load(&a, ta);
+            mpz_shl_inpl(&want, &a, n);
+            mpz_shl_inpl(&a, &a, n);
+            ASSERT_EQ(mpz_str(&a, 2), mpz_str(&want, 2)) << ta << " << " << n;
+            load(&a, ta);
+            mpz_shr_inpl(&want, &a, n);
+            mpz_shr_inpl(&a, &a, n);
+            ASSERT_EQ(mpz_str(&a, 2), mpz_str(&want, 2)) << ta << " >> " << n;
+        }
+        // Powers into the base and into the exponent.
+        load(&a, ta);
+        mpz_set_from_int(&b, 5);
+        mpz_pow_inpl(&want, &a, &b);
+        mpz_pow_inpl(&a, &a, &b);
+        ASSERT_EQ(mpz_str(&a, 2), mpz_str(&want, 2)) << ta << " ** 5";
+        load(&a, ta);
+        mpz_pow_inpl(&b, &a, &b);
+        ASSERT_EQ(mpz_str(&b, 2), mpz_str(&want, 2)) << ta << " ** 5";
+    }
+    for (mpz_t *z : {&a, &b, &want, &d, &q2, &r2}) {
+        mpz_deinit(z);
     }
 }

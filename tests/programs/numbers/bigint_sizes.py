@@ -1,0 +1,51 @@
+# Big-int arithmetic on operands whose lengths straddle every word-size
+# boundary a digit loop may group by (16, 32 and 64 bits), in patterns that
+# carry or borrow across whole operands (all ones, a lone top bit, a lone low
+# bit) and in pseudo-random ones; each operation's results fold into one
+# checksum line. The expected output comes from CPython.
+seed = 12345
+
+
+def rnd(bits):
+    global seed
+    v = 0
+    for _ in range(bits // 30 + 1):
+        seed = (seed * 1103515245 + 12345) % 2147483648
+        v = (v << 30) | (seed >> 1)
+    return v % (1 << bits) | (1 << (bits - 1))
+
+
+vals = []
+for bits in (15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 79, 80, 81, 127, 128, 129, 200, 513):
+    for v in ((1 << bits) - 1, 1 << bits, (1 << bits) + 1, rnd(bits)):
+        vals.append(v)
+        vals.append(-v)
+
+ops = [
+    ('+', lambda a, b: a + b),
+    ('-', lambda a, b: a - b),
+    ('*', lambda a, b: a * b),
+    ('//', lambda a, b: a // b),
+    ('%', lambda a, b: a % b),
+    ('divmod', lambda a, b: divmod(a, b)),
+    ('&|^', lambda a, b: (a & b, a | b, a ^ b)),
+    ('shifts', lambda a, b: (a << (b % 70), a >> (b % 70), a >> (b % 700))),
+]
+for name, f in ops:
+    acc = 0
+    for a in vals:
+        for b in vals:
+            r = f(a, b)
+            acc = (acc * 31 + sum(ord(c) for c in str(r))) % 1000000007
+    print(name, acc)
+
+# Augmented assignment leaves the other name bound to the old value.
+x = (1 << 64) - 1
+y = x
+x += 1
+x *= x
+print(x, y, x - y)
+# Powers, including an even and an odd exponent over several words.
+print(pow(-(2 ** 33 + 1), 7), (2 ** 64 - 1) ** 4, 3 ** 1000 % 10 ** 30)
+# Text of values around digit boundaries.
+print([str(v) for v in vals[:16]])
