@@ -320,19 +320,36 @@ size_t zv_obj_str_get_len(zv_obj_t self_in) {
     return is_str_value(self_in) ? utf8_charlen(data, len) : len;
 }
 
-bool zv_obj_str_equal(zv_obj_t s1, zv_obj_t s2) {
-    if (zv_obj_is_qstr(s1) && zv_obj_is_qstr(s2)) {
-        return s1 == s2;
+// Content, length and stored hash (0: not computed) of a string value.
+static inline const byte *str_data_len_hash(zv_obj_t o, size_t *len, size_t *hash) {
+    if (zv_obj_is_qstr(o)) {
+        qstr q = ZV_OBJ_QSTR_VALUE(o);
+        const qstr_pool_t *pool = qstr_pool_of(&q);
+        *len = pool->lengths[q];
+        *hash = pool->hashes[q];
+        return reinterpret_cast<const byte *>(pool->qstrs[q]);
     }
-    size_t h1 = zv_obj_is_qstr(s1) ? qstr_hash(ZV_OBJ_QSTR_VALUE(s1)) : str_obj(s1)->hash;
-    size_t h2 = zv_obj_is_qstr(s2) ? qstr_hash(ZV_OBJ_QSTR_VALUE(s2)) : str_obj(s2)->hash;
-    if (h1 != 0 && h2 != 0 && h1 != h2) {
+    *len = str_obj(o)->len;
+    *hash = str_obj(o)->hash;
+    return str_obj(o)->data;
+}
+
+bool zv_obj_str_equal(zv_obj_t s1, zv_obj_t s2) {
+    if (s1 == s2) {
+        return true;  // one value: same content
+    }
+    if (zv_obj_is_qstr(s1) && zv_obj_is_qstr(s2)) {
         return false;
     }
-    size_t l1, l2;
-    const byte *d1 = str_data_len(s1, &l1);
-    const byte *d2 = str_data_len(s2, &l2);
-    return l1 == l2 && memcmp(d1, d2, l1) == 0;
+    // Lengths and hashes (when both are known) rule out most unequal texts
+    // before any byte is compared.
+    size_t l1, l2, h1, h2;
+    const byte *d1 = str_data_len_hash(s1, &l1, &h1);
+    const byte *d2 = str_data_len_hash(s2, &l2, &h2);
+    if (l1 != l2 || (h1 != 0 && h2 != 0 && h1 != h2)) {
+        return false;
+    }
+    return memcmp(d1, d2, l1) == 0;
 }
 
 // ---- encodings -----------------------------------------------------------------

@@ -67,9 +67,11 @@ static inline bool filter_is_current(void) {
     return last != nullptr && ZV_STATE_VM(qstr_filter_pool) == last && ZV_STATE_VM(qstr_filter_len) == last->len;
 }
 
-// Refills the filter from every pool of the current chain.
-static void filter_rebuild(void) {
+// Refills the filter from every pool of the current chain; the one-character
+// table, which is trusted under the same condition, starts afresh.
+__attribute__((noinline, cold)) static void filter_rebuild(void) {
     memset(ZV_STATE_VM(qstr_filter), 0, sizeof(ZV_STATE_VM(qstr_filter)));
+    memset(ZV_STATE_VM(qstr_ascii_char), 0, sizeof(ZV_STATE_VM(qstr_ascii_char)));
     for (const qstr_pool_t *pool = ZV_STATE_VM(last_pool); pool != nullptr; pool = pool->prev) {
         for (size_t i = 0; i < pool->len; ++i) {
             size_t len = pool->lengths[i];
@@ -100,17 +102,7 @@ void qstr_init(void) {
     qstr_reset();
 }
 
-// The pool holding q and q's index in it; stops the firmware for a q that
-// was never handed out.
-static const qstr_pool_t *find_qstr(qstr *q) {
-    // Names known at build time are the common case: no pool walk.
-    if (*q < ZV_QSTRPOOL_STATIC_LEN) {
-        return &zv_qstr_const_pool_static;
-    }
-    if (*q < ZV_QSTRnumber_of) {
-        *q -= ZV_QSTRPOOL_STATIC_LEN;
-        return &zv_qstr_const_pool;
-    }
+const qstr_pool_t *qstr_run_time_pool(qstr *q) {
     const qstr_pool_t *pool = ZV_STATE_VM(last_pool);
     zv_check(*q < pool->total_prev_len + pool->len);
     while (*q < pool->total_prev_len) {
@@ -140,9 +132,54 @@ qstr qstr_find_strn_hashed(const char *str, size_t str_len, qstr_hash_t *hash_ou
 
 // Lookup giving the wide hash of the text as well (unset for a text too long
 // to be interned).
+// The pool search proper, for a text the filter and the cache did not settle.
+__attribute__((noinline)) static qstr scan_pools(const char *str, size_t str_len, qstr_hash_t hash) {
+    for (const qstr_pool_t *pool = ZV_STATE_VM(last_pool); pool != nullptr; pool = pool->prev) {
+        if (pool->len == 0) {
+            continue;
+        }
+        size_t low = 0;
+        size_t high = pool->len - 1;
+        // Candidates are the entries with the same one-byte hash; memchr
+        // finds them without a compare per entry. A sorted pool is searched
+        // the same way: a byte scan of its hashes costs less than the text
+        // compares of a bisection.
+        const qstr_hash_t *h = pool->hashes;
+        for (size_t at = low; at <= high; ++at) {
+            const void *hit = memchr(h + at, hash, high - at + 1);
+            if (hit == nullptr) {
+                break;
+            }
+            at = (size_t)((const qstr_hash_t *)hit - h);
+            if (pool->lengths[at] == str_len && memcmp(pool->qstrs[at], str, str_len) == 0) {
+                qstr q = pool->total_prev_len + at;
+                ZV_STATE_VM(qstr_find_cache)[hash] = q;
+                if (str_len == 1 && (byte)str[0] < 128 && q <= UINT16_MAX) {
+                    ZV_STATE_VM(qstr_ascii_char)[(byte)str[0]] = (uint16_t)q;
+                }
+                return q;
+            }
+        }
+    }
+    return 0;
+}
+
+static inline bool text_equal(const byte *a, const char *b, size_t len) {
+    return len == 1 ? a[0] == (byte)b[0] : memcmp(a, b, len) == 0;
+}
+
 static qstr find_strn(const char *str, size_t str_len, uint32_t *wide_out) {
     if (str_len > (qstr_len_t)-1) {
         return 0;  // longer than any interned string can be
+    }
+    // One-character ASCII texts (string indexing and iteration) come from a
+    // table, valid while the filter describes the pool chain.
+    if (str_len == 1 && (byte)str[0] < 128 && filter_is_current()) {
+        qstr q = ZV_STATE_VM(qstr_ascii_char)[(byte)str[0]];
+        if (q != 0) {
+            *wide_out = (5 * 33) ^ (byte)str[0];
+            return q;
+        }
     }
     uint32_t wide = wide_hash((const byte *)str, str_len);
     qstr_hash_t hash = narrow_hash(wide);
@@ -162,34 +199,11 @@ static qstr find_strn(const char *str, size_t str_len, uint32_t *wide_out) {
     if (cached != 0) {
         size_t cached_len;
         const byte *cached_data = qstr_data(cached, &cached_len);
-        if (cached_len == str_len && memcmp(cached_data, str, str_len) == 0) {
+        if (cached_len == str_len && text_equal(cached_data, str, str_len)) {
             return cached;
         }
     }
-    for (const qstr_pool_t *pool = ZV_STATE_VM(last_pool); pool != nullptr; pool = pool->prev) {
-        if (pool->len == 0) {
-            continue;
-        }
-        size_t low = 0;
-        size_t high = pool->len - 1;
-        // Candidates are the entries with the same one-byte hash; memchr
-        // finds them without a compare per entry. A sorted pool is searched
-        // the same way: a byte scan of its hashes costs less than the text
-        // compares of a bisection.
-        const qstr_hash_t *h = pool->hashes;
-        for (size_t at = low; at <= high; ++at) {
-            const void *hit = memchr(h + at, hash, high - at + 1);
-            if (hit == nullptr) {
-                break;
-            }
-            at = (size_t)((const qstr_hash_t *)hit - h);
-            if (pool->lengths[at] == str_len && memcmp(pool->qstrs[at], str, str_len) == 0) {
-                ZV_STATE_VM(qstr_find_cache)[hash] = pool->total_prev_len + at;
-                return pool->total_prev_len + at;
-            }
-        }
-    }
-    return 0;
+    return scan_pools(str, str_len, hash);
 }
 
 // Allocation that never starts a collection: the caller may hold the only
@@ -242,6 +256,9 @@ static qstr qstr_add(uint32_t wide, size_t len, const char *text) {
     pool->len = at + 1;
     if (filter_was_current) {
         filter_add(filter_key(wide, len));
+        if (len == 1 && (byte)text[0] < 128 && pool->total_prev_len + at <= UINT16_MAX) {
+            ZV_STATE_VM(qstr_ascii_char)[(byte)text[0]] = (uint16_t)(pool->total_prev_len + at);
+        }
         ZV_STATE_VM(qstr_filter_pool) = pool;
         ZV_STATE_VM(qstr_filter_len) = pool->len;
     }
@@ -293,27 +310,6 @@ qstr qstr_from_strn(const char *str, size_t len) {
 
 qstr qstr_from_str(const char *str) {
     return qstr_from_strn(str, strlen(str));
-}
-
-qstr_hash_t qstr_hash(qstr q) {
-    const qstr_pool_t *pool = find_qstr(&q);
-    return pool->hashes[q];
-}
-
-size_t qstr_len(qstr q) {
-    const qstr_pool_t *pool = find_qstr(&q);
-    return pool->lengths[q];
-}
-
-const char *qstr_str(qstr q) {
-    const qstr_pool_t *pool = find_qstr(&q);
-    return pool->qstrs[q];
-}
-
-const byte *qstr_data(qstr q, size_t *len) {
-    const qstr_pool_t *pool = find_qstr(&q);
-    *len = pool->lengths[q];
-    return (const byte *)pool->qstrs[q];
 }
 
 void qstr_pool_info(size_t *n_pool, size_t *n_qstr, size_t *n_str_data_bytes, size_t *n_total_bytes) {

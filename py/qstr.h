@@ -72,10 +72,7 @@ qstr qstr_find_strn_hashed(const char *str, size_t str_len, qstr_hash_t *hash);
 qstr qstr_from_str(const char *str);
 qstr qstr_from_strn(const char *str, size_t len);
 
-qstr_hash_t qstr_hash(qstr q);
-size_t qstr_len(qstr q);
-const char *qstr_str(qstr q);
-const byte *qstr_data(qstr q, size_t *len);
+// qstr_hash(q), qstr_len(q), qstr_str(q), qstr_data(q, &len): see the end.
 
 // Totals over the run-time pools: number of pools, qstrs, text bytes, pool
 // bytes (for memory reports).
@@ -83,3 +80,46 @@ void qstr_pool_info(size_t *n_pool, size_t *n_qstr, size_t *n_str_data_bytes, si
 
 // The qstr numbers known at build time (and, in py/qstr.cpp only, the pools).
 #include "genhdr/qstrdefs.generated.h"
+
+// ---- accessors ---------------------------------------------------------------
+//
+// Stored hash, stored length, text pointer, text pointer plus length. Names
+// known at build time (most lookups) are found without a call; run-time
+// qstrs go through qstr_run_time_pool, which walks the run-time pools and
+// stops the firmware for a q that was never handed out.
+
+// The run-time pool holding q (>= ZV_QSTRnumber_of); q becomes its index there.
+const qstr_pool_t *qstr_run_time_pool(qstr *q);
+
+// The pool holding q; q becomes its index there.
+static inline const qstr_pool_t *qstr_pool_of(qstr *q) {
+    if (*q < ZV_QSTRPOOL_STATIC_LEN) {
+        return &zv_qstr_const_pool_static;
+    }
+    if (*q < ZV_QSTRnumber_of) {
+        *q -= ZV_QSTRPOOL_STATIC_LEN;
+        return &zv_qstr_const_pool;
+    }
+    return qstr_run_time_pool(q);
+}
+
+static inline qstr_hash_t qstr_hash(qstr q) {
+    const qstr_pool_t *pool = qstr_pool_of(&q);
+    return pool->hashes[q];
+}
+
+static inline size_t qstr_len(qstr q) {
+    const qstr_pool_t *pool = qstr_pool_of(&q);
+    return pool->lengths[q];
+}
+
+static inline const char *qstr_str(qstr q) {
+    const qstr_pool_t *pool = qstr_pool_of(&q);
+    return pool->qstrs[q];
+}
+
+static inline const byte *qstr_data(qstr q, size_t *len) {
+    const qstr_pool_t *pool = qstr_pool_of(&q);
+    *len = pool->lengths[q];
+    return (const byte *)pool->qstrs[q];
+}

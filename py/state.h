@@ -119,6 +119,9 @@ typedef struct _zv_state_vm_t {
     uint32_t qstr_filter[ZV_CFG_QSTR_FILTER_WORDS];
     const qstr_pool_t *qstr_filter_pool;
     size_t qstr_filter_len;
+    // The qstr of each one-character ASCII text found or made while the
+    // filter stayed current (0: not known yet).
+    uint16_t qstr_ascii_char[128];
     // Long str texts recently found to be ASCII or not (unicode.cpp); weak
     // references, trusted only while the heap's release epoch is unchanged.
     struct {

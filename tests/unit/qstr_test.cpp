@@ -137,6 +137,36 @@ TEST_F(QstrTest, LookupsOfAbsentTextsNeverHideInternedOnes) {
     EXPECT_EQ(hash, 5u);
 }
 
+TEST_F(QstrTest, OneCharacterTextsAreForgottenByReset) {
+    // Find every ASCII character once (the read-only ones are found, the
+    // rest made), then reset: the made ones are unknown again and come back
+    // with new numbers.
+    qstr first_made = 0;
+    for (int c = 1; c < 128; ++c) {
+        char t = (char)c;
+        qstr q = qstr_find_strn(&t, 1);
+        if (q == 0) {
+            q = qstr_from_strn(&t, 1);
+            ASSERT_GE(q, (qstr)ZV_QSTRnumber_of);
+            if (first_made == 0) {
+                first_made = q;
+            }
+        }
+        ASSERT_EQ(qstr_find_strn(&t, 1), q);
+        ASSERT_EQ(text(q), std::string(1, t));
+    }
+    ASSERT_NE(first_made, 0u);
+    char made = text(first_made)[0];
+    qstr_reset();
+    EXPECT_EQ(qstr_find_strn(&made, 1), 0u);
+    qstr other = qstr_from_str("zz_taken_first");
+    EXPECT_EQ(other, (qstr)ZV_QSTRnumber_of);
+    qstr again = qstr_from_strn(&made, 1);
+    EXPECT_EQ(again, (qstr)ZV_QSTRnumber_of + 1);
+    EXPECT_EQ(qstr_find_strn(&made, 1), again);
+    EXPECT_EQ(qstr_find_strn(" ", 1), ZV_QSTR__space_);
+}
+
 TEST_F(QstrTest, LengthLimit) {
     std::string n255(255, 'n');
     qstr q = qstr_from_strn(n255.data(), n255.size());
