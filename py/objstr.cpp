@@ -883,52 +883,91 @@ ZV_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(str_endswith_obj, 2, 4, str_endswith);
 
 // ---- splitting and joining ----------------------------------------------------------------
 
+// Whitespace splitting: the start of the next word at or after s (top if none)
+// and the end of the word starting at s.
+static inline const byte *skip_space(const byte *s, const byte *top) {
+    while (s < top && unichar_isspace(*s)) {
+        ++s;
+    }
+    return s;
+}
+static inline const byte *skip_word(const byte *s, const byte *top) {
+    while (s < top && !unichar_isspace(*s)) {
+        ++s;
+    }
+    return s;
+}
+
 static zv_obj_t split_impl(zv_obj_t self, zv_obj_t sep, zv_int_t maxsplit) {
     const zv_obj_type_t *kind = self_kind(self);
     size_t len;
     const byte *s = self_data(self, &len);
     const byte *top = s + len;
-    zv_obj_t res = zv_obj_new_list(0, nullptr);
+    // A first pass counts the pieces, so the list is allocated once at its
+    // final size and filled in place (no growth while the pieces are made).
+    size_t n = 0;
+    const byte *sep_data = nullptr;
+    size_t sep_len = 0;
     if (sep == ZV_CONST_NONE) {
-        // Runs of whitespace separate words; no empty words.
-        while (s < top && unichar_isspace(*s)) {
-            ++s;
-        }
-        while (s < top && maxsplit != 0) {
-            const byte *start = s;
-            while (s < top && !unichar_isspace(*s)) {
-                ++s;
+        // Runs of whitespace separate words; no empty words; once maxsplit
+        // words are cut, the rest from the next word start is the last piece.
+        zv_int_t left = maxsplit;
+        for (const byte *p = skip_space(s, top); p < top; ++n) {
+            if (left == 0) {
+                ++n;
+                break;
             }
-            zv_obj_list_append(res, zv_obj_new_str_of_type(kind, start, s - start));
-            while (s < top && unichar_isspace(*s)) {
-                ++s;
-            }
-            if (maxsplit > 0) {
-                --maxsplit;
+            p = skip_space(skip_word(p, top), top);
+            if (left > 0) {
+                --left;
             }
         }
-        if (s < top) {
-            zv_obj_list_append(res, zv_obj_new_str_of_type(kind, s, top - s));
+    } else {
+        sep_data = arg_data_of_kind(kind, sep, &sep_len);
+        if (sep_len == 0) {
+            zv_raise_ValueError(ZV_MSG("empty separator"));
         }
+        n = 1;
+        zv_int_t left = maxsplit;
+        for (const byte *p = s; left != 0; ++n) {
+            p = find_subbytes(p, top - p, sep_data, sep_len, true);
+            if (p == nullptr) {
+                break;
+            }
+            p += sep_len;
+            if (left > 0) {
+                --left;
+            }
+        }
+    }
+    zv_obj_t res = zv_obj_new_list(n, nullptr);
+    if (n == 0) {
         return res;
     }
-    size_t sep_len;
-    const byte *sep_data = arg_data_of_kind(kind, sep, &sep_len);
-    if (sep_len == 0) {
-        zv_raise_ValueError(ZV_MSG("empty separator"));
-    }
-    for (;;) {
-        const byte *p = maxsplit != 0 ? find_subbytes(s, top - s, sep_data, sep_len, true) : nullptr;
-        if (p == nullptr) {
-            zv_obj_list_append(res, zv_obj_new_str_of_type(kind, s, top - s));
-            return res;
+    size_t res_len;
+    zv_obj_t *items;
+    zv_obj_list_get(res, &res_len, &items);
+    // Slots not yet filled hold null, which the collector skips.
+    if (sep == ZV_CONST_NONE) {
+        const byte *p = skip_space(s, top);
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const byte *end = skip_word(p, top);
+            items[i] = zv_obj_new_str_of_type(kind, p, end - p);
+            p = skip_space(end, top);
         }
-        zv_obj_list_append(res, zv_obj_new_str_of_type(kind, s, p - s));
-        s = p + sep_len;
-        if (maxsplit > 0) {
-            --maxsplit;
-        }
+        // The last piece is a word, or with maxsplit reached the whole rest.
+        const byte *end = static_cast<zv_int_t>(n) - 1 == maxsplit ? top : skip_word(p, top);
+        items[n - 1] = zv_obj_new_str_of_type(kind, p, end - p);
+        return res;
     }
+    const byte *p = s;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const byte *cut = find_subbytes(p, top - p, sep_data, sep_len, true);
+        items[i] = zv_obj_new_str_of_type(kind, p, cut - p);
+        p = cut + sep_len;
+    }
+    items[n - 1] = zv_obj_new_str_of_type(kind, p, top - p);
+    return res;
 }
 
 static const zv_arg_t split_allowed_args[] = {
