@@ -2,10 +2,11 @@
 //
 // The mpn_* helpers work on bare digit arrays (least significant first) and
 // return the normalised length of their result; the mpz_* operations manage
-// signs and storage. Every mpz_*_inpl operation computes into fresh or
-// already large enough storage before it touches the destination, so the
-// destination may be an operand and a raise in the middle (a pending
-// interrupt during a long multiplication) leaves the operands intact.
+// signs and storage. An mpz_*_inpl operation whose destination shares
+// storage with an operand computes into fresh or already large enough storage
+// before it touches the destination; a separate destination receives the
+// result directly. Either way a raise in the middle (a pending interrupt
+// during a long multiplication) leaves the operands intact.
 #include "py/mpz.h"
 
 #include <cmath>
@@ -45,16 +46,38 @@ int mpn_cmp(const mpz_dig_t *a, size_t alen, const mpz_dig_t *b, size_t blen) {
 // carries (add/adc), a 64-bit one far fewer iterations; the products of a
 // 64-bit limb and a 32-bit one use a 128-bit type where the compiler has one.
 static_assert(MPZ_DIG_SIZE == 16, "two digits make a 32-bit limb, four a 64-bit one");
-inline uint32_t load_limb(const mpz_dig_t *d) { return (uint32_t)d[0] | (uint32_t)d[1] << 16; }
-inline void store_limb(mpz_dig_t *d, uint32_t v) {
-    d[0] = (mpz_dig_t)v;
-    d[1] = (mpz_dig_t)(v >> 16);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Little-endian: a limb is the digits' own bytes (one unaligned load or store).
+template <typename T>
+inline T load_digits(const mpz_dig_t *d) {
+    T v;
+    memcpy(&v, d, sizeof(T));
+    return v;
 }
-inline uint64_t load_limb64(const mpz_dig_t *d) { return (uint64_t)load_limb(d) | (uint64_t)load_limb(d + 2) << 32; }
-inline void store_limb64(mpz_dig_t *d, uint64_t v) {
-    store_limb(d, (uint32_t)v);
-    store_limb(d + 2, (uint32_t)(v >> 32));
+template <typename T>
+inline void store_digits(mpz_dig_t *d, T v) {
+    memcpy(d, &v, sizeof(T));
 }
+#else
+template <typename T>
+inline T load_digits(const mpz_dig_t *d) {
+    T v = 0;
+    for (size_t k = 0; k < sizeof(T) / sizeof(mpz_dig_t); ++k) {
+        v |= (T)d[k] << (MPZ_DIG_SIZE * k);
+    }
+    return v;
+}
+template <typename T>
+inline void store_digits(mpz_dig_t *d, T v) {
+    for (size_t k = 0; k < sizeof(T) / sizeof(mpz_dig_t); ++k) {
+        d[k] = (mpz_dig_t)(v >> (MPZ_DIG_SIZE * k));
+    }
+}
+#endif
+inline uint32_t load_limb(const mpz_dig_t *d) { return load_digits<uint32_t>(d); }
+inline void store_limb(mpz_dig_t *d, uint32_t v) { store_digits<uint32_t>(d, v); }
+inline uint64_t load_limb64(const mpz_dig_t *d) { return load_digits<uint64_t>(d); }
+inline void store_limb64(mpz_dig_t *d, uint64_t v) { store_digits<uint64_t>(d, v); }
 #if defined(__SIZEOF_INT128__)
 #define MPN_HAVE_WIDE_MUL 1
 typedef unsigned __int128 mpn_wide_t;
@@ -223,11 +246,19 @@ size_t mpn_shl(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, size_t n) {
         // up (o[i] never lands on a digit still to be read), a loop the
         // compiler can widen.
         mpz_dig_t *o = out + ds;
-        o[0] = (mpz_dig_t)(a[0] << bs);
-        for (size_t i = 1; i < alen; ++i) {
-            o[i] = (mpz_dig_t)((a[i] << bs) | (a[i - 1] >> (kDigBits - bs)));
+        uint64_t prev = 0;  // the last limb read
+        size_t i = 0;
+        for (; i + 4 <= alen; i += 4) {
+            const uint64_t x = load_limb64(a + i);
+            store_limb64(o + i, x << bs | prev >> (64 - bs));
+            prev = x;
         }
-        o[alen] = (mpz_dig_t)(a[alen - 1] >> (kDigBits - bs));
+        uint32_t prev_dig = (uint32_t)(prev >> 48);
+        for (; i < alen; ++i) {
+            o[i] = (mpz_dig_t)((uint32_t)a[i] << bs | prev_dig >> (kDigBits - bs));
+            prev_dig = a[i];
+        }
+        o[alen] = (mpz_dig_t)(prev_dig >> (kDigBits - bs));
         rlen = alen + ds + 1;
     } else {
         // Top down, so an aliased source is read before it is overwritten.
@@ -255,7 +286,11 @@ size_t mpn_shr(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, size_t n) {
     } else {
         // Bottom up: each digit is read before (or where) it is written.
         const mpz_dig_t *s = a + ds;
-        for (size_t i = 0; i + 1 < rlen; ++i) {
+        size_t i = 0;
+        for (; i + 5 <= rlen; i += 4) {
+            store_limb64(out + i, load_limb64(s + i) >> bs | (uint64_t)s[i + 4] << (64 - bs));
+        }
+        for (; i + 1 < rlen; ++i) {
             out[i] = (mpz_dig_t)((s[i] >> bs) | (s[i + 1] << (kDigBits - bs)));
         }
         out[rlen - 1] = (mpz_dig_t)(a[alen - 1] >> bs);
@@ -383,6 +418,22 @@ unsigned mpn_divmod_long(const mpz_dig_t *u, size_t ulen, const mpz_dig_t *v, si
         uint64_t carry = 0;
         int64_t borrow = 0;
         size_t i = 0;
+#if MPN_HAVE_WIDE_MUL
+        {
+            // qhat < 2^16: the product of a 64-bit limb plus carry stays below 2^80.
+            uint64_t b64 = 0;  // 0 or 1
+            for (; i + 4 <= vlen; i += 4) {
+                const mpn_wide_t p = (mpn_wide_t)qhat * load_limb64(vn + i) + carry;
+                carry = (uint64_t)(p >> 64);
+                const uint64_t x = load_limb64(w + i), y = (uint64_t)p;
+                const uint64_t d = x - y;
+                const uint64_t c = x < y;
+                store_limb64(w + i, d - b64);
+                b64 = c | (d < b64);
+            }
+            borrow = -(int64_t)b64;
+        }
+#endif
         for (; i + 2 <= vlen; i += 2) {
             const uint64_t p = (uint64_t)qhat * load_limb(vn + i) + carry;
             carry = p >> 32;
