@@ -575,6 +575,13 @@ static void instance_load_attr(zv_obj_instance_t *self, qstr attr, zv_obj_t *des
     zv_obj_instance_load_attr_from_class(self, attr, dest);
 }
 
+bool zv_obj_instance_load_method(zv_obj_t self_in, qstr attr, zv_obj_t *dest) {
+    dest[0] = ZV_WORD_NULL;
+    dest[1] = ZV_WORD_NULL;
+    instance_load_attr((zv_obj_instance_t *)ZV_OBJ_TO_PTR(self_in), attr, dest);
+    return dest[0] != ZV_WORD_NULL;
+}
+
 static void members_store(zv_obj_instance_t *self, qstr attr, zv_obj_t *dest) {
     if (dest[1] == ZV_WORD_NULL) {
         if (zv_map_lookup(&self->members, ZV_OBJ_NEW_QSTR(attr), ZV_MAP_LOOKUP_REMOVE_IF_FOUND) != nullptr) {

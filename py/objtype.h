@@ -46,6 +46,9 @@ void zv_obj_instance_attr(zv_obj_t self_in, qstr attr, zv_obj_t *dest);
 // The rest of an instance attribute load once the member map has missed
 // (__dict__, the class chain, descriptors, __getattr__); dest must be
 // (null, null) on entry and holds the result as zv_load_method_maybe's does.
+// A method load on an instance of a user class, as its attr slot answers
+// it (the member map, then the class); false when not found.
+bool zv_obj_instance_load_method(zv_obj_t self_in, qstr attr, zv_obj_t *dest);
 void zv_obj_instance_load_attr_from_class(zv_obj_instance_t *self, qstr attr, zv_obj_t *dest);
 zv_obj_t zv_obj_instance_getiter(zv_obj_t self_in, zv_obj_iter_buf_t *iter_buf);
 // Whether the user-class instance has a __call__ to answer its call slot.

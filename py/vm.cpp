@@ -373,18 +373,10 @@ entry_LOAD_METHOD: {
     if (zv_obj_is_obj(top) && zv_obj_is_user_class_type(zv_obj_get_type(top)) && qst != ZV_QSTR___class__ &&
         qst != ZV_QSTR___next__) {
         // What the instance attr slot would do, without the calls leading
-        // to it. Not found: the general path raises the error.
-        zv_obj_instance_t *inst = (zv_obj_instance_t *)ZV_OBJ_TO_PTR(top);
-        zv_map_elem_t *elem = zv_map_lookup_qstr(&inst->members, qst, ZV_MAP_LOOKUP);
-        if (elem != nullptr) {
-            sp[0] = elem->value;
-            sp[1] = ZV_WORD_NULL;
-            sp += 1;
-            DISPATCH();
-        }
-        zv_obj_t dest[2] = {ZV_WORD_NULL, ZV_WORD_NULL};
-        zv_obj_instance_load_attr_from_class(inst, qst, dest);
-        if (dest[0] != ZV_WORD_NULL) {
+        // to it (kept out of line: a smaller loop runs faster). Not found:
+        // the general path raises the error.
+        zv_obj_t dest[2];
+        if (zv_obj_instance_load_method(top, qst, dest)) {
             sp[0] = dest[0];
             sp[1] = dest[1];
             sp += 1;
