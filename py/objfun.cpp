@@ -66,9 +66,12 @@ ZV_DEFINE_CONST_OBJ_TYPE(zv_type_fun_builtin_var, ZV_QSTR_function, ZV_FUN_BUILT
 // ---- Bytecode functions ------------------------------------------------------------
 
 qstr zv_obj_fun_bc_get_name(const zv_obj_fun_bc_t *fun) {
-    zv_bc_prelude_t prelude;
-    zv_bc_prelude_decode(fun->bytecode, &prelude);
-    return fun->context->constants.qstr_table[prelude.name_index];
+    // The name index opens the code info, right after the size header.
+    zv_bc_signature_t sig;
+    const byte *ip = zv_bc_decode_signature(fun->bytecode, &sig);
+    size_t n_info, n_cell;
+    ip = zv_bc_decode_size_header(ip, &n_info, &n_cell);
+    return fun->context->constants.qstr_table[zv_decode_uint_value(ip)];
 }
 
 zv_obj_t zv_obj_new_fun_bc(const zv_obj_t *def_args, const byte *code, const zv_module_context_t *context,
@@ -117,15 +120,76 @@ ZV_NORETURN static void raise_takes_positional(size_t expected, size_t given) {
                       (int)expected, (int)given);
 }
 
-void zv_setup_code_state(zv_code_state_t *code_state, size_t n_args, size_t n_kw, const zv_obj_t *args) {
-    zv_obj_fun_bc_t *self = code_state->fun_bc;
-    zv_bc_prelude_t prelude;
-    zv_bc_prelude_decode(self->bytecode, &prelude);
+// What binding needs from a code unit's prelude. The parameter names (only
+// read for keyword arguments) start right after the unit's name index, so
+// the line table need not be located.
+struct fun_bc_binding_t {
+    zv_bc_signature_t sig;
+    size_t n_cell;
+    const byte *name_index;  // the unit's name index, then the parameter names
+    const byte *cells;
+    const byte *opcodes;
+};
+
+static inline void fun_bc_decode_binding(const byte *code, fun_bc_binding_t *b) {
+    const byte *ip = zv_bc_decode_signature(code, &b->sig);
+    size_t n_info;
+    ip = zv_bc_decode_size_header(ip, &n_info, &b->n_cell);
+    b->name_index = ip;
+    b->cells = ip + n_info;
+    b->opcodes = b->cells + b->n_cell;
+}
+
+// Locals captured by inner functions become cells from the start.
+static inline void fun_bc_make_cells(zv_obj_t *fastn, const fun_bc_binding_t *b) {
+    for (size_t i = 0; i < b->n_cell; i++) {
+        size_t slot = b->cells[i];
+        fastn[-(ptrdiff_t)slot] = zv_obj_new_cell(fastn[-(ptrdiff_t)slot]);
+    }
+}
+
+static void fun_bc_bind_general(zv_code_state_t *code_state, const fun_bc_binding_t *binding, size_t n_args,
+                                size_t n_kw, const zv_obj_t *args);
+
+// Binds the arguments of the usual call: exactly the positional parameters,
+// given positionally, with no starred or keyword parameters. Only the slots
+// above the arguments need clearing.
+static inline bool fun_bc_bind_exact(zv_code_state_t *code_state, const fun_bc_binding_t *binding, size_t n_args,
+                                     size_t n_kw, const zv_obj_t *args) {
+    const zv_bc_signature_t &sig = binding->sig;
+    if (n_kw != 0 || n_args != sig.n_pos_args || sig.n_kwonly_args != 0 ||
+        (sig.scope_flags & (ZV_SCOPE_FLAG_VARARGS | ZV_SCOPE_FLAG_VARKEYWORDS | ZV_SCOPE_FLAG_DEFKWARGS)) != 0) {
+        return false;
+    }
     const size_t n_state = code_state->n_state;
-    const size_t n_pos_args = prelude.sig.n_pos_args;
-    const size_t n_kwonly_args = prelude.sig.n_kwonly_args;
-    const size_t n_def_pos_args = prelude.sig.n_def_pos_args;
-    const uint8_t scope_flags = prelude.sig.scope_flags;
+    code_state->sp = &code_state->state[0] - 1;
+    code_state->exc_sp_idx = 0;
+    memset(code_state->state, 0, (n_state - n_args) * sizeof(zv_obj_t));
+    zv_obj_t *fastn = &code_state->state[n_state - 1];
+    for (size_t i = 0; i < n_args; i++) {
+        fastn[-(ptrdiff_t)i] = args[i];
+    }
+    fun_bc_make_cells(fastn, binding);
+    code_state->ip = binding->opcodes;
+    return true;
+}
+
+void zv_setup_code_state(zv_code_state_t *code_state, size_t n_args, size_t n_kw, const zv_obj_t *args) {
+    fun_bc_binding_t binding;
+    fun_bc_decode_binding(code_state->fun_bc->bytecode, &binding);
+    if (!fun_bc_bind_exact(code_state, &binding, n_args, n_kw, args)) {
+        fun_bc_bind_general(code_state, &binding, n_args, n_kw, args);
+    }
+}
+
+static void fun_bc_bind_general(zv_code_state_t *code_state, const fun_bc_binding_t *binding, size_t n_args,
+                                size_t n_kw, const zv_obj_t *args) {
+    zv_obj_fun_bc_t *self = code_state->fun_bc;
+    const size_t n_state = code_state->n_state;
+    const size_t n_pos_args = binding->sig.n_pos_args;
+    const size_t n_kwonly_args = binding->sig.n_kwonly_args;
+    const size_t n_def_pos_args = binding->sig.n_def_pos_args;
+    const uint8_t scope_flags = binding->sig.scope_flags;
     const bool has_varargs = scope_flags & ZV_SCOPE_FLAG_VARARGS;
     const bool has_varkw = scope_flags & ZV_SCOPE_FLAG_VARKEYWORDS;
     const bool has_defkw = scope_flags & ZV_SCOPE_FLAG_DEFKWARGS;
@@ -134,6 +198,7 @@ void zv_setup_code_state(zv_code_state_t *code_state, size_t n_args, size_t n_kw
     code_state->exc_sp_idx = 0;
     memset(code_state->state, 0, n_state * sizeof(zv_obj_t));
     zv_obj_t *fastn = &code_state->state[n_state - 1];
+    const byte *const arg_names_start = zv_decode_uint_skip(binding->name_index);
 
     zv_obj_t dict = ZV_WORD_NULL;
     if (has_varkw) {
@@ -170,7 +235,7 @@ void zv_setup_code_state(zv_code_state_t *code_state, size_t n_args, size_t n_kw
         const uint16_t *qstr_table = self->context->constants.qstr_table;
         for (size_t i = 0; i < n_kw; i++) {
             zv_obj_t name = kwargs[2 * i];
-            const byte *arg_names = prelude.arg_names;
+            const byte *arg_names = arg_names_start;
             bool found = false;
             for (size_t j = 0; j < n_pos_args + n_kwonly_args; j++) {
                 zv_obj_t arg_name = ZV_OBJ_NEW_QSTR(qstr_table[zv_decode_uint(&arg_names)]);
@@ -216,7 +281,7 @@ void zv_setup_code_state(zv_code_state_t *code_state, size_t n_args, size_t n_kw
         // Keyword-only parameters: given, defaulted, or missing.
         if (n_kwonly_args > 0) {
             zv_obj_t kw_defaults = has_defkw ? self->extra_args[n_def_pos_args] : ZV_WORD_NULL;
-            const byte *arg_names = prelude.arg_names;
+            const byte *arg_names = arg_names_start;
             for (size_t j = 0; j < n_pos_args; j++) {
                 arg_names = zv_decode_uint_skip(arg_names);
             }
@@ -239,29 +304,30 @@ void zv_setup_code_state(zv_code_state_t *code_state, size_t n_args, size_t n_kw
         zv_raise_TypeError(ZV_MSG("function missing keyword-only argument"));
     }
 
-    // Parameters captured by inner functions become cells from the start.
-    for (size_t i = 0; i < prelude.n_cell; i++) {
-        size_t slot = prelude.cells[i];
-        fastn[-(ptrdiff_t)slot] = zv_obj_new_cell(fastn[-(ptrdiff_t)slot]);
-    }
-
-    code_state->ip = prelude.opcodes;
+    fun_bc_make_cells(fastn, binding);
+    code_state->ip = binding->opcodes;
 }
 
-static zv_obj_t fun_bc_call(zv_obj_t self_in, size_t n_args, size_t n_kw, const zv_obj_t *args) {
+zv_obj_t zv_obj_fun_bc_call(zv_obj_t self_in, size_t n_args, size_t n_kw, const zv_obj_t *args) {
     zv_cstack_check();
     zv_obj_fun_bc_t *self = (zv_obj_fun_bc_t *)ZV_OBJ_TO_PTR(self_in);
-    size_t n_state, n_exc_stack;
-    zv_bc_decode_state_size(self->bytecode, &n_state, &n_exc_stack);
+    fun_bc_binding_t binding;
+    fun_bc_decode_binding(self->bytecode, &binding);
+    const size_t n_state = binding.sig.n_state;
 
-    zv_code_state_t *code_state = (zv_code_state_t *)zv_pystack_alloc(zv_code_state_size(n_state, n_exc_stack));
+    zv_code_state_t *code_state =
+        (zv_code_state_t *)zv_pystack_alloc(zv_code_state_size(n_state, binding.sig.n_exc_stack));
     code_state->fun_bc = self;
     code_state->n_state = (uint16_t)n_state;
-    zv_setup_code_state(code_state, n_args, n_kw, args);
+    if (!fun_bc_bind_exact(code_state, &binding, n_args, n_kw, args)) {
+        fun_bc_bind_general(code_state, &binding, n_args, n_kw, args);
+    }
 
     code_state->old_globals = zv_globals_get();
     zv_globals_set(self->context->module.globals);
-    zv_vm_return_kind_t kind = zv_execute_bytecode(code_state, ZV_WORD_NULL);
+    // Code without exception handlers needs no protected region of its own.
+    zv_vm_return_kind_t kind = binding.sig.n_exc_stack == 0 ? zv_execute_bytecode_unprotected(code_state)
+                                                            : zv_execute_bytecode(code_state, ZV_WORD_NULL);
     zv_globals_set(code_state->old_globals);
 
     zv_obj_t result;
@@ -296,7 +362,7 @@ static void fun_bc_attr(zv_obj_t self_in, qstr attr, zv_obj_t *dest) {
     }
 }
 
-ZV_DEFINE_CONST_OBJ_TYPE(zv_type_fun_bc, ZV_QSTR_function, ZV_TYPE_FLAG_METHOD_LIKE, call, fun_bc_call, print,
+ZV_DEFINE_CONST_OBJ_TYPE(zv_type_fun_bc, ZV_QSTR_function, ZV_TYPE_FLAG_METHOD_LIKE, call, zv_obj_fun_bc_call, print,
                          fun_bc_print, attr, fun_bc_attr);
 
 // ---- Cells -----------------------------------------------------------------------

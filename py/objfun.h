@@ -69,7 +69,16 @@ zv_obj_t zv_obj_fun_bc_copy_with_context(zv_obj_t fun, const zv_module_context_t
 // Binds the arguments into a freshly allocated record whose fun_bc and n_state
 // are set. Raises the argument-binding TypeErrors.
 void zv_setup_code_state(zv_code_state_t *code_state, size_t n_args, size_t n_kw, const zv_obj_t *args);
+// The call slot of bytecode functions (the interpreter calls it directly).
+zv_obj_t zv_obj_fun_bc_call(zv_obj_t self_in, size_t n_args, size_t n_kw, const zv_obj_t *args);
 zv_vm_return_kind_t zv_execute_bytecode(zv_code_state_t *code_state, zv_obj_t inject_exc);
+// For a non-generator activation whose code has no exception handlers (E = 0),
+// with old_globals set and the function's globals current: runs it without a
+// protected region (cheaper than zv_execute_bytecode). An exception passes
+// straight through; on its way it adds the activation's traceback entry and
+// restores old_globals. Returns normally or with an exception in state[0]
+// (an unknown opcode) like zv_execute_bytecode.
+zv_vm_return_kind_t zv_execute_bytecode_unprotected(zv_code_state_t *code_state);
 
 // The exception stack starts at the first suitably aligned address after the
 // state words (on the host, pointers are wider than object words).

@@ -76,6 +76,37 @@ static void vm_chain_on_raise(zv_obj_t exc, zv_obj_t handled) {
     }
 }
 
+// Both operands float or small int, at least one of them float.
+static inline bool vm_float_operands(zv_obj_t lhs, zv_obj_t rhs) {
+    return (zv_obj_is_float(lhs) && (zv_obj_is_float(rhs) || zv_obj_is_small_int(rhs))) ||
+           (zv_obj_is_small_int(lhs) && zv_obj_is_float(rhs));
+}
+
+static inline zv_float_t vm_float_value(zv_obj_t o) {
+    return zv_obj_is_small_int(o) ? (zv_float_t)ZV_OBJ_SMALL_INT_VALUE(o) : zv_obj_float_get(o);
+}
+
+// Calls fun; bytecode functions, the usual callee, skip the slot lookup.
+static inline zv_obj_t vm_call(zv_obj_t fun, size_t n_args, size_t n_kw, const zv_obj_t *args) {
+    if (zv_obj_is_exact_obj_type(fun, &zv_type_fun_bc)) {
+        return zv_obj_fun_bc_call(fun, n_args, n_kw, args);
+    }
+    return zv_call_function_n_kw(fun, n_args, n_kw, args);
+}
+
+// The supervisor's queue head and the port's own hook, both absent in builds
+// without them. Background work is due exactly when the hook exists or the
+// queue is not empty, so the check costs one load when nothing is queued.
+struct background_callback;
+ZV_WEAK extern struct background_callback *callback_head;
+ZV_WEAK void port_background_task(void);
+
+static inline void vm_background_run(void) {
+    if (port_background_task != nullptr || (&callback_head != nullptr && callback_head != nullptr)) {
+        zv_background_run();
+    }
+}
+
 static inline bool vm_pending_work(void) {
     return ZV_STATE_THREAD(zv_pending_exception) != ZV_WORD_NULL;
 }
@@ -115,8 +146,26 @@ static void vm_get_iter_stack(zv_obj_t *slots) {
     }
 }
 
-// One step of the for-loop slots; the stop word when exhausted. May raise.
-static inline zv_obj_t vm_for_iter_step(zv_obj_t *slots) {
+// A step of any other iterator, for activations without a protected region
+// of their own: an iterator that ends by raising StopIteration (a __next__
+// method, or a native iterator passing on what a call raised) ends the loop
+// here, as the region's handler would.
+ZV_NOINLINE static zv_obj_t vm_iternext_catching_stop(zv_obj_t iter) {
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        zv_obj_t value = zv_iternext_allow_raise(iter);
+        nlr_pop();
+        return value;
+    }
+    if (zv_obj_exception_match((zv_obj_t)(uintptr_t)nlr.ret_val, &zv_type_StopIteration)) {
+        return ZV_WORD_STOP;
+    }
+    nlr_jump(nlr.ret_val);
+}
+
+// One step of the for-loop slots; the stop word when exhausted. May raise
+// (StopIteration only when catch_stop is false).
+static inline zv_obj_t vm_for_iter_step(zv_obj_t *slots, bool catch_stop) {
     zv_obj_t tag = slots[0];
     if (zv_obj_is_small_int(tag)) {
         switch (ZV_OBJ_SMALL_INT_VALUE(tag)) {
@@ -156,12 +205,15 @@ static inline zv_obj_t vm_for_iter_step(zv_obj_t *slots) {
         }
     }
     zv_obj_t iter = tag == ZV_WORD_NULL ? slots[1] : ZV_OBJ_FROM_PTR(slots);
-    return zv_iternext_allow_raise(iter);
+    return catch_stop ? vm_iternext_catching_stop(iter) : zv_iternext_allow_raise(iter);
 }
 
 // The dispatch loop. Returns how the activation ended; exceptions leave it
-// through the non-local return to zv_execute_bytecode.
-ZV_NOINLINE static zv_vm_return_kind_t vm_run(zv_code_state_t *code_state, volatile zv_obj_t *inject_exc) {
+// through the non-local return, to zv_execute_bytecode's region or (when
+// unprotected) past the activation. unprotected: no region of its own, so
+// for loops catch their iterator's StopIteration themselves.
+ZV_NOINLINE static zv_vm_return_kind_t vm_run(zv_code_state_t *code_state, volatile zv_obj_t *inject_exc,
+                                              bool unprotected) {
     static const void *const entry_table[256] = {
         &&entry_unknown, &&entry_unknown, &&entry_unknown, &&entry_unknown,  // 0x00
         &&entry_unknown, &&entry_unknown, &&entry_unknown, &&entry_unknown,  // 0x04
@@ -260,7 +312,7 @@ ZV_NOINLINE static zv_vm_return_kind_t vm_run(zv_code_state_t *code_state, volat
     // (raised with the record's ip still at this instruction).
 #define DISPATCH_WITH_PENDING_CHECK()      \
     do {                                   \
-        zv_background_run();               \
+        vm_background_run();               \
         if (ZV_UNLIKELY(vm_pending_work())) { \
             zv_pending_check();            \
         }                                  \
@@ -399,16 +451,28 @@ entry_LOAD_BUILD_CLASS:
 entry_LOAD_SUBSCR: {
     zv_obj_t index = POP();
     zv_obj_t base = TOP();
-    if (zv_obj_is_small_int(index) && zv_obj_is_exact_obj_type(base, &zv_type_list)) {
-        // list[int] in range: read the item directly.
-        const zv_obj_list_t *list = (const zv_obj_list_t *)ZV_OBJ_TO_PTR(base);
+    if (zv_obj_is_small_int(index) && zv_obj_is_obj(base)) {
+        // list[int] and tuple[int] in range: read the item directly.
+        const zv_obj_type_t *type = ((const zv_obj_base_t *)ZV_OBJ_TO_PTR(base))->type;
         zv_int_t i = ZV_OBJ_SMALL_INT_VALUE(index);
-        if (i < 0) {
-            i += (zv_int_t)list->len;
-        }
-        if (i >= 0 && (size_t)i < list->len) {
-            SET_TOP(list->items[i]);
-            DISPATCH();
+        if (type == &zv_type_list) {
+            const zv_obj_list_t *list = (const zv_obj_list_t *)ZV_OBJ_TO_PTR(base);
+            if (i < 0) {
+                i += (zv_int_t)list->len;
+            }
+            if (i >= 0 && (size_t)i < list->len) {
+                SET_TOP(list->items[i]);
+                DISPATCH();
+            }
+        } else if (type == &zv_type_tuple) {
+            const zv_obj_tuple_t *tuple = (const zv_obj_tuple_t *)ZV_OBJ_TO_PTR(base);
+            if (i < 0) {
+                i += (zv_int_t)tuple->len;
+            }
+            if (i >= 0 && (size_t)i < tuple->len) {
+                SET_TOP(tuple->items[i]);
+                DISPATCH();
+            }
         }
     }
     SET_TOP(zv_obj_subscr(base, index, ZV_WORD_SENTINEL));
@@ -457,10 +521,26 @@ entry_STORE_ATTR: {
     sp -= 2;
     DISPATCH();
 }
-entry_STORE_SUBSCR:
-    zv_obj_subscr(sp[-1], sp[0], sp[-2]);
+entry_STORE_SUBSCR: {
+    // (value, base, index): list[int] = value in range stores directly. A
+    // null value is a deletion.
+    zv_obj_t index = sp[0], base = sp[-1], value = sp[-2];
+    if (zv_obj_is_small_int(index) && value != ZV_WORD_NULL && zv_obj_is_exact_obj_type(base, &zv_type_list)) {
+        zv_obj_list_t *list = (zv_obj_list_t *)ZV_OBJ_TO_PTR(base);
+        zv_int_t i = ZV_OBJ_SMALL_INT_VALUE(index);
+        if (i < 0) {
+            i += (zv_int_t)list->len;
+        }
+        if (i >= 0 && (size_t)i < list->len) {
+            list->items[i] = value;
+            sp -= 3;
+            DISPATCH();
+        }
+    }
+    zv_obj_subscr(base, index, value);
     sp -= 3;
     DISPATCH();
+}
 entry_DELETE_FAST: {
     DECODE_UINT(n);
     if (fastn[-(ptrdiff_t)n] == ZV_WORD_NULL) {
@@ -661,7 +741,7 @@ entry_GET_ITER_STACK:
 entry_FOR_ITER: {
     DECODE_UJUMP(exit);
     code_state->sp = sp;
-    zv_obj_t value = vm_for_iter_step(sp - 3);
+    zv_obj_t value = vm_for_iter_step(sp - 3, unprotected);
     if (value == ZV_WORD_STOP) {
         sp -= 4;
         ip = exit;
@@ -784,7 +864,7 @@ entry_CALL_FUNCTION: {
     DECODE_UINT(arg);
     size_t n_pos = arg & 0xff, n_kw = (arg >> 8) & 0xff;
     sp -= n_pos + 2 * n_kw;
-    SET_TOP(zv_call_function_n_kw(*sp, n_pos, n_kw, sp + 1));
+    SET_TOP(vm_call(*sp, n_pos, n_kw, sp + 1));
     DISPATCH();
 }
 entry_CALL_FUNCTION_VAR_KW: {
@@ -798,7 +878,9 @@ entry_CALL_METHOD: {
     DECODE_UINT(arg);
     size_t n_pos = arg & 0xff, n_kw = (arg >> 8) & 0xff;
     sp -= n_pos + 2 * n_kw + 1;
-    SET_TOP(zv_call_method_n_kw(n_pos, n_kw, sp));
+    // (method, self or null, arguments...): self becomes the first argument.
+    size_t adjust = sp[1] == ZV_WORD_NULL ? 0 : 1;
+    SET_TOP(vm_call(sp[0], n_pos + adjust, n_kw, sp + 2 - adjust));
     DISPATCH_WITH_PENDING_CHECK();
 }
 entry_CALL_METHOD_VAR_KW: {
@@ -945,6 +1027,32 @@ entry_BINARY_OP_MULTI: {
             case ZV_BINARY_OP_INPLACE_OR:
                 SET_TOP((zv_obj_t)(lhs | rhs));
                 DISPATCH();
+            case ZV_BINARY_OP_XOR:
+            case ZV_BINARY_OP_INPLACE_XOR:
+                SET_TOP((zv_obj_t)((lhs ^ rhs) | 1u));
+                DISPATCH();
+            case ZV_BINARY_OP_MODULO:
+            case ZV_BINARY_OP_INPLACE_MODULO:
+                // Non-negative operands: truncation and floor agree.
+                if (a >= 0 && b > 0) {
+                    SET_TOP(ZV_OBJ_NEW_SMALL_INT(a % b));
+                    DISPATCH();
+                }
+                break;
+            case ZV_BINARY_OP_FLOOR_DIVIDE:
+            case ZV_BINARY_OP_INPLACE_FLOOR_DIVIDE:
+                if (a >= 0 && b > 0) {
+                    SET_TOP(ZV_OBJ_NEW_SMALL_INT(a / b));
+                    DISPATCH();
+                }
+                break;
+            case ZV_BINARY_OP_RSHIFT:
+            case ZV_BINARY_OP_INPLACE_RSHIFT:
+                if (b >= 0) {
+                    SET_TOP(ZV_OBJ_NEW_SMALL_INT(a >> (b > 31 ? 31 : b)));
+                    DISPATCH();
+                }
+                break;
             default:
                 break;
         }
@@ -954,6 +1062,46 @@ entry_BINARY_OP_MULTI: {
             DISPATCH();
         }
         // No meaning for two ints (a @ b): the general path raises TypeError.
+    } else if (vm_float_operands(lhs, rhs)) {
+        // Float with float or small int: the float operation's own results,
+        // without the dispatch. Equality (identity rules), division by zero
+        // and the rarer operations go the general way.
+        zv_float_t a = vm_float_value(lhs), b = vm_float_value(rhs);
+        switch (op) {
+            case ZV_BINARY_OP_LESS:
+                SET_TOP(zv_obj_new_bool(a < b));
+                DISPATCH();
+            case ZV_BINARY_OP_MORE:
+                SET_TOP(zv_obj_new_bool(a > b));
+                DISPATCH();
+            case ZV_BINARY_OP_LESS_EQUAL:
+                SET_TOP(zv_obj_new_bool(a <= b));
+                DISPATCH();
+            case ZV_BINARY_OP_MORE_EQUAL:
+                SET_TOP(zv_obj_new_bool(a >= b));
+                DISPATCH();
+            case ZV_BINARY_OP_ADD:
+            case ZV_BINARY_OP_INPLACE_ADD:
+                SET_TOP(zv_obj_new_float(a + b));
+                DISPATCH();
+            case ZV_BINARY_OP_SUBTRACT:
+            case ZV_BINARY_OP_INPLACE_SUBTRACT:
+                SET_TOP(zv_obj_new_float(a - b));
+                DISPATCH();
+            case ZV_BINARY_OP_MULTIPLY:
+            case ZV_BINARY_OP_INPLACE_MULTIPLY:
+                SET_TOP(zv_obj_new_float(a * b));
+                DISPATCH();
+            case ZV_BINARY_OP_TRUE_DIVIDE:
+            case ZV_BINARY_OP_INPLACE_TRUE_DIVIDE:
+                if (b != 0) {
+                    SET_TOP(zv_obj_new_float(a / b));
+                    DISPATCH();
+                }
+                break;
+            default:
+                break;
+        }
     }
     SET_TOP(zv_binary_op(op, lhs, rhs));
     DISPATCH();
@@ -1033,15 +1181,54 @@ return_unwind:
 #undef DISPATCH_WITH_PENDING_CHECK
 }
 
+// The traceback entry of an activation an exception passes through (not
+// for a re-raise, whose entry is already there).
+static void vm_add_traceback(const zv_obj_fun_bc_t *fun, const byte *ip, zv_obj_t exc) {
+    if (*ip != ZV_BC_END_FINALLY && *ip != ZV_BC_RAISE_LAST) {
+        qstr file = fun->context->constants.qstr_table[0];
+        zv_obj_exception_add_traceback(exc, file, zv_bc_get_line_of(fun, ip), zv_obj_fun_bc_get_name(fun));
+    }
+}
+
+// Unwinding past an unprotected activation: what its region's handler
+// would have done for an activation with no handlers (the traceback entry),
+// plus the caller's restore of the globals.
+struct vm_unwind_node_t {
+    nlr_jump_callback_node_t callback;  // first: the callback gets its address
+    zv_code_state_t *code_state;
+};
+
+static void vm_unwind_activation(void *ctx) {
+    zv_code_state_t *code_state = ((vm_unwind_node_t *)ctx)->code_state;
+    // Callbacks run before the jump, while its target is still the innermost region.
+    zv_obj_t exc = (zv_obj_t)(uintptr_t)ZV_STATE_THREAD(nlr_top)->ret_val;
+    vm_add_traceback(code_state->fun_bc, code_state->ip, exc);
+    zv_globals_set(code_state->old_globals);
+}
+
+zv_vm_return_kind_t zv_execute_bytecode_unprotected(zv_code_state_t *code_state) {
+    zv_assert(code_state->exc_sp_idx == 0);
+    static volatile zv_obj_t no_inject = ZV_WORD_NULL;
+    vm_unwind_node_t node;
+    node.code_state = code_state;
+    nlr_push_jump_callback(&node.callback, vm_unwind_activation);
+    zv_vm_return_kind_t kind = vm_run(code_state, &no_inject, true);
+    nlr_pop_jump_callback(false);
+    if (kind == ZV_VM_RETURN_NORMAL) {
+        vm_background_run();
+    }
+    return kind;
+}
+
 zv_vm_return_kind_t zv_execute_bytecode(zv_code_state_t *code_state, zv_obj_t inject_exc_in) {
     volatile zv_obj_t inject_exc = inject_exc_in;
     for (;;) {
         nlr_buf_t nlr;
         if (nlr_push(&nlr) == 0) {
-            zv_vm_return_kind_t kind = vm_run(code_state, &inject_exc);
+            zv_vm_return_kind_t kind = vm_run(code_state, &inject_exc, false);
             nlr_pop();
             if (kind == ZV_VM_RETURN_NORMAL) {
-                zv_background_run();
+                vm_background_run();
             }
             return kind;
         }
@@ -1068,10 +1255,7 @@ zv_vm_return_kind_t zv_execute_bytecode(zv_code_state_t *code_state, zv_obj_t in
             continue;
         }
 
-        if (*ip != ZV_BC_END_FINALLY && *ip != ZV_BC_RAISE_LAST) {
-            qstr file = fun->context->constants.qstr_table[0];
-            zv_obj_exception_add_traceback(exc, file, zv_bc_get_line_of(fun, ip), zv_obj_fun_bc_get_name(fun));
-        }
+        vm_add_traceback(fun, ip, exc);
 
         // What is being handled is decided before running handlers are dropped,
         // so an error inside an except body is chained to that except's exception.

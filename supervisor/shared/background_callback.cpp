@@ -8,7 +8,9 @@ ZV_WEAK void port_wake_main_task(void);
 // The port's own background work (nothing on this board).
 ZV_WEAK void port_background_task(void);
 
-static background_callback_t *callback_head;
+// Not static: the interpreter reads the head (one load) to skip the call
+// into run_all while nothing is queued.
+background_callback_t *callback_head;
 static background_callback_t *callback_tail;
 static int background_prevention_count;
 

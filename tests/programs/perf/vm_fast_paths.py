@@ -1,0 +1,115 @@
+# The interpreter's shortcuts for common operand kinds must give what the
+# general operations give, and hand every case they do not cover (out of
+# range, deletion, subclasses, division by zero, NaN, odd signatures) to
+# the general path.
+
+# Subscripts: list and tuple reads, list stores, with negative and
+# out-of-range indices, deletion, and subclasses that override the protocol.
+class MyList(list):
+    def __getitem__(self, i):
+        return ("get", i)
+
+    def __setitem__(self, i, v):
+        print("set", i, v)
+
+
+class MyTuple(tuple):
+    def __getitem__(self, i):
+        return ("tget", i)
+
+
+lst = [10, 20, 30]
+tup = (1, 2, 3)
+print(lst[0], lst[-1], lst[-3], tup[0], tup[-1], tup[-3])
+for seq in (lst, tup):
+    for i in (3, -4):
+        try:
+            seq[i]
+        except IndexError as e:
+            print("IndexError", type(seq).__name__, i, e)
+lst[-1] = 99
+lst[0] = "a"
+print(lst)
+for i in (3, -4):
+    try:
+        lst[i] = 0
+    except IndexError as e:
+        print("IndexError store", i, e)
+del lst[-1]
+del lst[0]
+print(lst)
+m = MyList([1, 2])
+print(m[0], m[-1])
+m[0] = 5
+print(list(m))
+print(MyTuple((1, 2))[0])
+print([1, 2][True], (1, 2)[False])
+
+# Floats with floats and small ints, both orders, against the results the
+# general path gives (through operands it cannot shortcut).
+class F(float):
+    pass
+
+
+nan = float("nan")
+inf = float("inf")
+for a, b in ((1.5, 2.25), (3, 0.5), (0.5, 3), (-2.0, 7), (1e30, 1e30), (inf, 1), (nan, 1.0), (1.0, nan)):
+    fa, fb = F(a), F(b)
+    r = (a + b, a - b, a * b, a < b, a > b, a <= b, a >= b, a == b, a != b)
+    g = (fa + fb, fa - fb, fa * fb, fa < fb, fa > fb, fa <= fb, fa >= fb, fa == fb, fa != fb)
+    print(r)
+    print(repr(r) == repr(g), a / b if b != 0 else None)
+x = 1.0
+x += 2
+x -= 0.5
+x *= 4
+x /= 2
+print(x, type(x).__name__)
+for a, b in ((1.0, 0), (1, 0.0), (0.0, 0.0)):
+    try:
+        a / b
+    except ZeroDivisionError as e:
+        print("ZeroDivisionError", a, b)
+    try:
+        a /= b
+    except ZeroDivisionError as e:
+        print("ZeroDivisionError inplace", a, b)
+print(2.5 % 2, 7 // 2.0, 2.0 ** 3, 1.5 + True)
+print(nan == nan, nan != nan, [nan] == [nan])
+
+# Calls: exact positional calls next to defaults, starred and keyword
+# parameters and cells, and the argument errors of each.
+def exact(a, b):
+    return a - b
+
+
+def defaults(a, b=5):
+    return a * b
+
+
+def star(a, *rest):
+    return a, rest
+
+
+def kwonly(a, *, k):
+    return a, k
+
+
+def cells(a, b):
+    def inner():
+        return a + b
+    return inner()
+
+
+class C:
+    def meth(self, v):
+        return v + 1
+
+
+print(exact(7, 2), exact(b=2, a=7), defaults(3), defaults(3, 4), star(1), star(1, 2, 3))
+print(kwonly(1, k=2), cells(3, 4), C().meth(1), C.meth(C(), 2))
+for f, args in ((exact, (1,)), (exact, (1, 2, 3)), (defaults, ()), (kwonly, (1,)), (cells, (1,))):
+    try:
+        f(*args)
+    except TypeError as e:
+        print("TypeError", e)

@@ -1,0 +1,175 @@
+# Exceptions leaving functions that have no handlers of their own: every
+# activation they pass adds its traceback line, the caller's globals come
+# back, for loops still end on an iterator's StopIteration, and deep
+# recursion fails cleanly and can be retried.
+import sys
+import traceback
+import _vm_other_module as other
+
+marker = "main"
+
+
+def level3(x):
+    return 10 // x
+
+
+def level2(x):
+    y = x - 1
+    return level3(y)
+
+
+def level1(x):
+    return level2(x) + 1
+
+
+try:
+    level1(1)
+except ZeroDivisionError as e:
+    traceback.print_exception(e, file=sys.stdout)
+
+# Through another module's functions, and back into ours through a call
+# made by them: the globals in force are each function's own.
+try:
+    other.fail(3)
+except ValueError as e:
+    traceback.print_exception(e, file=sys.stdout)
+    print(marker)
+
+
+def reads_marker():
+    return marker
+
+
+def raises_here():
+    raise KeyError(marker)
+
+
+print(other.call_back(reads_marker), marker)
+try:
+    other.call_back(raises_here)
+except KeyError as e:
+    print("KeyError", e, marker, reads_marker())
+
+
+# A for loop ends when its iterator raises StopIteration, whether from a
+# __next__ method or from a function a native iterator calls.
+class Countdown:
+    def __init__(self, n):
+        self.n = n
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        if self.n == 0:
+            raise StopIteration
+        self.n -= 1
+        return self.n
+
+
+def stops_at(limit):
+    def f(v):
+        if v >= limit:
+            raise StopIteration
+        return v * 10
+    return f
+
+
+def loops():
+    got = []
+    for v in Countdown(3):
+        got.append(v)
+    for v in map(stops_at(2), [0, 1, 2, 3]):
+        got.append(v)
+    for v in map(stops_at(0), [5]):
+        got.append(v)
+    return got
+
+
+print(loops())
+
+
+# Other errors from an iterator in a for loop still propagate.
+class Broken:
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        raise RuntimeError("broken iterator")
+
+
+def loop_broken():
+    for v in Broken():
+        return v
+
+
+try:
+    loop_broken()
+except RuntimeError as e:
+    traceback.print_exception(e, file=sys.stdout)
+
+
+# Errors in arguments binding are the caller's; the callee never started.
+def two(a, b):
+    return a + b
+
+
+def calls_two():
+    return two(1)
+
+
+try:
+    calls_two()
+except TypeError as e:
+    print("TypeError")
+
+# Deep recursion: the error, then the same depth of calls works again.
+def down(n):
+    if n == 0:
+        return 0
+    return down(n - 1) + 1
+
+
+def forever(n):
+    return forever(n + 1)
+
+
+for attempt in range(2):
+    try:
+        forever(0)
+    except RuntimeError as e:
+        print("RuntimeError", attempt, e)
+print(down(30), marker)
+
+
+# A generator and a function with handlers around functions without.
+def gen(n):
+    for i in range(n):
+        yield level3(i - 2 + n)
+
+
+def handled(n):
+    try:
+        return list(gen(n))
+    except ZeroDivisionError:
+        return "caught"
+    finally:
+        print("finally ran")
+
+
+print(handled(2), handled(1))
+
+
+# Through a native function calling back into Python.
+def bad_key(v):
+    return 1 // v
+
+
+def sorts():
+    return sorted([2, 1, 0], key=bad_key)
+
+
+try:
+    sorts()
+except ZeroDivisionError as e:
+    traceback.print_exception(e, file=sys.stdout)
