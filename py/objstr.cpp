@@ -269,7 +269,7 @@ bool zv_obj_is_str_or_bytes(zv_obj_t o) {
         return false;
     }
     const zv_obj_type_t *t = zv_obj_get_type(o);
-    return ZV_OBJ_TYPE_GET_SLOT_OR_NULL(t, binary_op) == zv_str_binary_op;
+    return t == &zv_type_str || t == &zv_type_bytes || ZV_OBJ_TYPE_GET_SLOT_OR_NULL(t, binary_op) == zv_str_binary_op;
 }
 
 const char *zv_obj_str_get_data(zv_obj_t self_in, size_t *len) {
@@ -1148,11 +1148,11 @@ ZV_DEFINE_CONST_FUN_OBJ_2(str_join_obj, str_join);
 
 enum strip_kind_t { STRIP_LEFT = 1, STRIP_RIGHT = 2, STRIP_BOTH = 3 };
 
-// Is the code point at p (str) or the byte at p (bytes) one of the chars?
-static bool in_strip_set(bool is_str, const byte *p, size_t clen, const byte *chars, size_t chars_len) {
+// Is the code point at p (clen bytes) one of the code points in chars?
+static bool in_strip_set(const byte *p, size_t clen, const byte *chars, size_t chars_len) {
     const byte *top = chars + chars_len;
     for (const byte *c = chars; c < top;) {
-        size_t n = is_str ? utf8_seq_len(*c) : 1;
+        size_t n = utf8_seq_len(*c);
         if (n == clen && memcmp(c, p, n) == 0) {
             return true;
         }
@@ -1161,41 +1161,68 @@ static bool in_strip_set(bool is_str, const byte *p, size_t clen, const byte *ch
     return false;
 }
 
+// A set of bytes to strip, one bit per byte value.
+struct strip_byte_set_t {
+    uint32_t bits[8];
+    bool has(byte b) const { return (bits[b / 32] >> (b % 32)) & 1; }
+};
+
 static zv_obj_t str_uni_strip(strip_kind_t type, size_t n_args, const zv_obj_t *args) {
-    static const byte whitespace[] = " \t\n\r\v\f";
+    static constexpr strip_byte_set_t whitespace = {{(1u << '\t') | (1u << '\n') | (1u << '\v') | (1u << '\f') | (1u << '\r'),
+                                                     1u << (' ' - 32), 0, 0, 0, 0, 0, 0}};
     const zv_obj_type_t *kind = self_kind(args[0]);
     bool is_str = kind == &zv_type_str;
     size_t len;
     const byte *s = self_data(args[0], &len);
-    const byte *chars = whitespace;
-    size_t chars_len = sizeof(whitespace) - 1;
-    bool default_set = true;
+    const byte *chars = nullptr;
+    size_t chars_len = 0;
+    // Matching is per byte with a byte set, except for a str whose chars hold
+    // a non-ASCII code point, which is matched per code point. (A set of
+    // ASCII chars can never match a code point above 127, and no byte of one
+    // is below 128, so the byte test gives the same answer for a str.)
+    strip_byte_set_t set = whitespace;
+    bool per_byte = true;
     if (n_args > 1 && args[1] != ZV_CONST_NONE) {
         chars = arg_data_of_kind(kind, args[1], &chars_len);
-        default_set = false;
-    }
-    const byte *begin = s, *end = s + len;
-    if (type & STRIP_LEFT) {
-        while (begin < end) {
-            size_t n = (is_str && !default_set) ? utf8_seq_len(*begin) : 1;
-            if (!in_strip_set(is_str && !default_set, begin, n, chars, chars_len)) {
-                break;
-            }
-            begin += n;
+        per_byte = !is_str || utf8_is_ascii(chars, chars_len);
+        set = {};
+        for (size_t i = 0; per_byte && i < chars_len; ++i) {
+            set.bits[chars[i] / 32] |= 1u << (chars[i] % 32);
         }
     }
-    if (type & STRIP_RIGHT) {
-        while (end > begin) {
-            const byte *last = end - 1;
-            if (is_str && !default_set) {
+    const byte *begin = s, *end = s + len;
+    if (per_byte) {
+        if (type & STRIP_LEFT) {
+            while (begin < end && set.has(*begin)) {
+                ++begin;
+            }
+        }
+        if (type & STRIP_RIGHT) {
+            while (end > begin && set.has(end[-1])) {
+                --end;
+            }
+        }
+    } else {
+        if (type & STRIP_LEFT) {
+            while (begin < end) {
+                size_t n = utf8_seq_len(*begin);
+                if (!in_strip_set(begin, n, chars, chars_len)) {
+                    break;
+                }
+                begin += n;
+            }
+        }
+        if (type & STRIP_RIGHT) {
+            while (end > begin) {
+                const byte *last = end - 1;
                 while (last > begin && utf8_is_continuation(*last)) {
                     --last;
                 }
+                if (!in_strip_set(last, end - last, chars, chars_len)) {
+                    break;
+                }
+                end = last;
             }
-            if (!in_strip_set(is_str && !default_set, last, end - last, chars, chars_len)) {
-                break;
-            }
-            end = last;
         }
     }
     if (begin == end) {
