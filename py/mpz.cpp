@@ -541,11 +541,22 @@ void mpz_init_from_int(mpz_t *z, zv_int_t val) {
 }
 
 void mpz_init_fixed_from_int(mpz_t *z, mpz_dig_t *dig, size_t alloc, zv_int_t val) {
-    z->neg = 0;
     z->fixed_dig = 1;
     z->alloc = alloc;
-    z->len = 0;
     z->dig = dig;
+    if (alloc >= MPZ_NUM_DIG_FOR_INT) {
+        // The common case (a view of a small int for an operation): no loop,
+        // no storage check.
+        static_assert(MPZ_NUM_DIG_FOR_INT * MPZ_DIG_SIZE >= 32, "a machine word fits");
+        const zv_uint_t mag = val < 0 ? 0u - (zv_uint_t)val : (zv_uint_t)val;
+        dig[0] = (mpz_dig_t)mag;
+        dig[1] = (mpz_dig_t)(mag >> kDigBits);
+        z->len = (mag >> kDigBits) != 0 ? 2 : mag != 0 ? 1 : 0;
+        z->neg = val < 0;
+        return;
+    }
+    z->neg = 0;
+    z->len = 0;
     mpz_set_from_int(z, val);
 }
 

@@ -71,7 +71,7 @@ zv_obj_int_t *int_new_obj_dig(size_t ndig) {
 // heap at once.
 zv_obj_t int_normalise(zv_obj_int_t *o) {
     zv_int_t v;
-    if (mpz_as_int_checked(&o->mpz, &v) && ZV_SMALL_INT_FITS(v)) {
+    if (o->mpz.len <= MPZ_NUM_DIG_FOR_INT && mpz_as_int_checked(&o->mpz, &v) && ZV_SMALL_INT_FITS(v)) {
         mpz_deinit(&o->mpz);
         m_del_obj(zv_obj_int_t, o);
         return ZV_OBJ_NEW_SMALL_INT(v);
@@ -385,6 +385,28 @@ zv_obj_t zv_obj_int_binary_op(zv_binary_op_t op, zv_obj_t lhs_in, zv_obj_t rhs_i
             }
             break;
         default: break;
+    }
+
+    // Results that always fit a small int need no object at all.
+    if (op == ZV_BINARY_OP_MODULO && !zv_obj_is_obj(rhs_in) && rhs->len != 0) {
+        // |x % d| < |d| for a small-int (or bool) divisor d.
+        mpz_dig_t dig[MPZ_NUM_DIG_FOR_INT];
+        mpz_t rem;
+        mpz_init_fixed_from_int(&rem, dig, MPZ_NUM_DIG_FOR_INT, 0);
+        mpz_divmod_inpl(nullptr, &rem, lhs, rhs);
+        zv_int_t v = 0;
+        mpz_as_int_checked(&rem, &v);
+        return ZV_OBJ_NEW_SMALL_INT(v);
+    }
+    if (op == ZV_BINARY_OP_AND) {
+        // x & m for a non-negative small m keeps only bits of m: the low
+        // word of x in two's complement is all that matters.
+        if (!zv_obj_is_obj(rhs_in) && !rhs->neg) {
+            return ZV_OBJ_NEW_SMALL_INT((zv_int_t)(mpz_as_uint_truncated(lhs) & mpz_as_uint_truncated(rhs)));
+        }
+        if (!zv_obj_is_obj(lhs_in) && !lhs->neg) {
+            return ZV_OBJ_NEW_SMALL_INT((zv_int_t)(mpz_as_uint_truncated(lhs) & mpz_as_uint_truncated(rhs)));
+        }
     }
 
     // Each result is computed straight into a new object sized for its worst

@@ -49,3 +49,11 @@ print(x, y, x - y)
 print(pow(-(2 ** 33 + 1), 7), (2 ** 64 - 1) ** 4, 3 ** 1000 % 10 ** 30)
 # Text of values around digit boundaries.
 print([str(v) for v in vals[:16]])
+
+# A big operand with a small one where the result always fits a small int
+# (x % d, x & m for m >= 0) and around it (negative masks, big divisors).
+small = [1, -1, 2, 3, -7, 255, 65535, 65536, -65536, 2 ** 30 - 1, -(2 ** 30)]
+big = [2 ** 30, -(2 ** 30) - 1, 2 ** 32 - 1, -(2 ** 32), 2 ** 47 + 5, -(2 ** 64) + 3, 3 ** 50, -(7 ** 40)]
+for x in big:
+    print(x, [(x % d, d % x, x & d, d & x, x | d, divmod(x, d)) for d in small])
+print([x % True for x in big], [x & True for x in big], [x & False for x in big])
