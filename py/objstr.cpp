@@ -135,6 +135,14 @@ ZV_NORETURN static void raise_unicode_error(void) {
 
 ZV_DEFINE_BYTES_OBJ(zv_const_empty_bytes_obj, "");
 
+// The hash a new heap string starts with: computed for texts short enough to
+// be interned (they are hashed for the interned lookup anyway and are the
+// usual keys), left to be computed on demand (0) for longer ones, which are
+// rarely hashed at all.
+static inline size_t creation_hash(const byte *data, size_t len) {
+    return len <= ZV_CFG_QSTR_MAX_LEN ? qstr_compute_hash(data, len) : 0;
+}
+
 // A heap copy of data whose hash the caller already has (0: none yet).
 static zv_obj_str_t *new_str_copy_hashed(const zv_obj_type_t *type, const byte *data, size_t len, size_t hash) {
     // Text only: the collector need not scan it.
@@ -151,7 +159,7 @@ static zv_obj_str_t *new_str_copy_hashed(const zv_obj_type_t *type, const byte *
 }
 
 zv_obj_str_t *zv_obj_new_str_copy_obj(const zv_obj_type_t *type, const byte *data, size_t len) {
-    return new_str_copy_hashed(type, data, len, data != nullptr ? qstr_compute_hash(data, len) : 0);
+    return new_str_copy_hashed(type, data, len, data != nullptr ? creation_hash(data, len) : 0);
 }
 
 zv_obj_t zv_obj_new_str_copy(const zv_obj_type_t *type, const byte *data, size_t len) {
@@ -239,7 +247,7 @@ zv_obj_t zv_obj_new_str_type_from_vstr(const zv_obj_type_t *type, vstr_t *vstr) 
     zv_obj_str_t *o = zv_obj_malloc(zv_obj_str_t, type);
     o->len = len;
     o->data = data;
-    o->hash = hash != 0 ? hash : qstr_compute_hash(data, len);
+    o->hash = hash != 0 ? hash : creation_hash(data, len);
     return ZV_OBJ_FROM_PTR(o);
 }
 
@@ -317,7 +325,11 @@ size_t zv_obj_str_get_hash(zv_obj_t self_in) {
 size_t zv_obj_str_get_len(zv_obj_t self_in) {
     size_t len;
     const byte *data = str_data_len(self_in, &len);
-    return is_str_value(self_in) ? utf8_charlen(data, len) : len;
+    if (!is_str_value(self_in)) {
+        return len;
+    }
+    // ASCII text (the usual case, remembered for long texts) needs no count.
+    return utf8_str_text_is_ascii(data, len) ? len : utf8_charlen(data, len);
 }
 
 // Content, length and stored hash (0: not computed) of a string value.

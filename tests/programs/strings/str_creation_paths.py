@@ -49,3 +49,10 @@ print(all(a == b and hash(a) == hash(b) for a, b in zip(before, after)))
 table = {b: i for i, b in enumerate(before)}
 print(all(table[a] == i for i, a in enumerate(after)), sum(table[a] for a in after[::7]))
 print(sum(1 for i in range(3000) if ("n_%d_y" % i) in table))
+
+# len() of long texts made by concatenation, replace, slicing and case
+# conversion, ASCII and not, one after another in reused memory.
+for r in range(3):
+    base = "ab\u00e9" * (200 + r)
+    for t in (base, base + "x", base.replace("\u00e9", "e"), base.replace("\u00e9", "e").upper(), ("x" * 300).upper(), base[1:], base[3:]):
+        print(len(t), len(t.encode()), t.count("\u00e9"), hash(t) == hash("".join(list(t))))
