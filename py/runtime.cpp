@@ -502,6 +502,28 @@ static zv_obj_t binary_op_slot(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs) {
 }
 
 zv_obj_t zv_binary_op(zv_binary_op_t op, zv_obj_t lhs, zv_obj_t rhs) {
+    if (zv_obj_is_float(lhs) && zv_obj_is_float(rhs)) {
+        // Native loops (sum, sorting keys) reach here with two floats: the
+        // float operation's results for the common operations, directly.
+        zv_float_t a = zv_obj_float_get(lhs), b = zv_obj_float_get(rhs);
+        switch (op) {
+            case ZV_BINARY_OP_ADD:
+            case ZV_BINARY_OP_INPLACE_ADD:
+                return zv_obj_new_float(a + b);
+            case ZV_BINARY_OP_SUBTRACT:
+            case ZV_BINARY_OP_INPLACE_SUBTRACT:
+                return zv_obj_new_float(a - b);
+            case ZV_BINARY_OP_MULTIPLY:
+            case ZV_BINARY_OP_INPLACE_MULTIPLY:
+                return zv_obj_new_float(a * b);
+            case ZV_BINARY_OP_LESS:
+                return zv_obj_new_bool(a < b);
+            case ZV_BINARY_OP_MORE:
+                return zv_obj_new_bool(a > b);
+            default:
+                break;
+        }
+    }
     if (op == ZV_BINARY_OP_EQUAL || op == ZV_BINARY_OP_NOT_EQUAL) {
         return zv_obj_equal_not_equal(op, lhs, rhs);
     }

@@ -20,6 +20,7 @@
 #include "py/objexcept.h"
 #include "py/objfloat.h"
 #include "py/objfun.h"
+#include "py/objgenerator.h"
 #include "py/objint.h"
 #include "py/objlist.h"
 #include "py/objrange.h"
@@ -86,10 +87,24 @@ static inline zv_float_t vm_float_value(zv_obj_t o) {
     return zv_obj_is_small_int(o) ? (zv_float_t)ZV_OBJ_SMALL_INT_VALUE(o) : zv_obj_float_get(o);
 }
 
-// Calls fun; bytecode functions, the usual callee, skip the slot lookup.
+// Calls fun. Bytecode functions, the usual callee, skip the slot lookup;
+// fixed-arity natives given exactly their arguments (what their call slot
+// checks) are called directly.
 static inline zv_obj_t vm_call(zv_obj_t fun, size_t n_args, size_t n_kw, const zv_obj_t *args) {
-    if (zv_obj_is_exact_obj_type(fun, &zv_type_fun_bc)) {
-        return zv_obj_fun_bc_call(fun, n_args, n_kw, args);
+    if (zv_obj_is_obj(fun)) {
+        const zv_obj_type_t *type = ((const zv_obj_base_t *)ZV_OBJ_TO_PTR(fun))->type;
+        if (type == &zv_type_fun_bc) {
+            return zv_obj_fun_bc_call(fun, n_args, n_kw, args);
+        }
+        if (n_kw == 0) {
+            const zv_obj_fun_builtin_fixed_t *native = (const zv_obj_fun_builtin_fixed_t *)ZV_OBJ_TO_PTR(fun);
+            if (type == &zv_type_fun_builtin_1 && n_args == 1) {
+                return native->fun._1(args[0]);
+            }
+            if (type == &zv_type_fun_builtin_2 && n_args == 2) {
+                return native->fun._2(args[0], args[1]);
+            }
+        }
     }
     return zv_call_function_n_kw(fun, n_args, n_kw, args);
 }
@@ -163,6 +178,26 @@ ZV_NOINLINE static zv_obj_t vm_iternext_catching_stop(zv_obj_t iter) {
     nlr_jump(nlr.ret_val);
 }
 
+// The next item of a generator, as its iternext slot gives it (after the
+// pending check of every iterator step), without the slot dispatch. Never
+// raises StopIteration: a generator that does is turned into RuntimeError.
+static inline zv_obj_t vm_generator_next(zv_obj_t gen) {
+    if (ZV_UNLIKELY(ZV_STATE_THREAD(zv_pending_exception) != ZV_WORD_NULL)) {
+        zv_pending_check();
+    }
+    ZV_STATE_THREAD(stop_iteration_arg) = ZV_WORD_NULL;
+    zv_obj_t ret;
+    switch (zv_obj_gen_resume(gen, ZV_CONST_NONE, ZV_WORD_NULL, &ret)) {
+        case ZV_VM_RETURN_YIELD:
+            return ret;
+        case ZV_VM_RETURN_EXCEPTION:
+            nlr_raise(ret);
+        default:
+            ZV_STATE_THREAD(stop_iteration_arg) = ret == ZV_CONST_NONE ? ZV_WORD_NULL : ret;
+            return ZV_WORD_STOP;
+    }
+}
+
 // One step of the for-loop slots; the stop word when exhausted. May raise
 // (StopIteration only when catch_stop is false).
 static inline zv_obj_t vm_for_iter_step(zv_obj_t *slots, bool catch_stop) {
@@ -205,6 +240,12 @@ static inline zv_obj_t vm_for_iter_step(zv_obj_t *slots, bool catch_stop) {
         }
     }
     zv_obj_t iter = tag == ZV_WORD_NULL ? slots[1] : ZV_OBJ_FROM_PTR(slots);
+    if (zv_obj_is_obj(iter)) {
+        const zv_obj_type_t *type = ((const zv_obj_base_t *)ZV_OBJ_TO_PTR(iter))->type;
+        if (type == &zv_type_gen_instance || type == &zv_type_coro_instance) {
+            return vm_generator_next(iter);
+        }
+    }
     return catch_stop ? vm_iternext_catching_stop(iter) : zv_iternext_allow_raise(iter);
 }
 
@@ -1209,11 +1250,16 @@ static void vm_unwind_activation(void *ctx) {
 zv_vm_return_kind_t zv_execute_bytecode_unprotected(zv_code_state_t *code_state) {
     zv_assert(code_state->exc_sp_idx == 0);
     static volatile zv_obj_t no_inject = ZV_WORD_NULL;
+    // Linked and unlinked as nlr_push_jump_callback/nlr_pop_jump_callback(false)
+    // do, inline: this is on every call.
     vm_unwind_node_t node;
     node.code_state = code_state;
-    nlr_push_jump_callback(&node.callback, vm_unwind_activation);
+    node.callback.fun = vm_unwind_activation;
+    node.callback.prev = ZV_STATE_THREAD(nlr_jump_callback_top);
+    ZV_STATE_THREAD(nlr_jump_callback_top) = &node.callback;
     zv_vm_return_kind_t kind = vm_run(code_state, &no_inject, true);
-    nlr_pop_jump_callback(false);
+    zv_assert(ZV_STATE_THREAD(nlr_jump_callback_top) == &node.callback);
+    ZV_STATE_THREAD(nlr_jump_callback_top) = node.callback.prev;
     if (kind == ZV_VM_RETURN_NORMAL) {
         vm_background_run();
     }

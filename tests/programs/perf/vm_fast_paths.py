@@ -113,3 +113,15 @@ for f, args in ((exact, (1,)), (exact, (1, 2, 3)), (defaults, ()), (kwonly, (1,)
         f(*args)
     except TypeError as e:
         print("TypeError", e)
+
+# Natives of fixed arity: direct when the count is right, else the errors.
+items = []
+items.append(3)
+print(len(items), abs(-2), items, hash(5), repr("x"))
+for call in (lambda: len(), lambda: len(1, 2), lambda: items.append(), lambda: items.append(1, 2),
+             lambda: abs(x=1), lambda: len(5)):
+    try:
+        call()
+    except TypeError as e:
+        print("TypeError", e)
+print(items)

@@ -173,3 +173,49 @@ try:
     sorts()
 except ZeroDivisionError as e:
     traceback.print_exception(e, file=sys.stdout)
+
+
+# For loops over generators: the values, the end, a generator raising
+# StopIteration (a RuntimeError), and an error raised inside one.
+def upto(n):
+    for i in range(n):
+        yield i
+    return "done"
+
+
+def stops_itself():
+    yield 1
+    raise StopIteration
+
+
+def fails_inside(n):
+    yield n
+    yield 1 // (n - n)
+
+
+def over_generators():
+    got = [v for v in upto(3)]
+    for v in upto(2):
+        got.append(v * 10)
+    try:
+        for v in stops_itself():
+            got.append(v)
+    except RuntimeError as e:
+        got.append(str(e))
+    return got
+
+
+print(over_generators())
+
+
+def loop_fails():
+    total = 0
+    for v in fails_inside(5):
+        total += v
+    return total
+
+
+try:
+    loop_fails()
+except ZeroDivisionError as e:
+    traceback.print_exception(e, file=sys.stdout)
