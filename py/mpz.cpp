@@ -88,12 +88,19 @@ size_t mpn_add(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t 
     uint64_t carry = 0;
     size_t i = 0;
     for (; i + 4 <= blen; i += 4) {
+#if MPN_HAVE_WIDE_MUL
+        // The wide sum compiles to add-with-carry.
+        const mpn_wide_t s = (mpn_wide_t)load_limb64(a + i) + load_limb64(b + i) + carry;
+        carry = (uint64_t)(s >> 64);
+        store_limb64(out + i, (uint64_t)s);
+#else
         const uint64_t x = load_limb64(a + i);
         uint64_t s = x + load_limb64(b + i);
         const uint64_t c = s < x;
         s += carry;
         carry = c | (s < carry);
         store_limb64(out + i, s);
+#endif
     }
     for (; i < blen; ++i) {
         carry += (uint64_t)a[i] + b[i];
@@ -123,12 +130,18 @@ size_t mpn_sub(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t 
     uint64_t borrow = 0;  // 0 or 1
     size_t i = 0;
     for (; i + 4 <= blen; i += 4) {
+#if MPN_HAVE_WIDE_MUL
+        // The wide difference compiles to subtract-with-borrow.
+        const mpn_wide_t d = (mpn_wide_t)load_limb64(a + i) - load_limb64(b + i) - borrow;
+        borrow = (uint64_t)(d >> 64) & 1;
+        store_limb64(out + i, (uint64_t)d);
+#else
         const uint64_t x = load_limb64(a + i), y = load_limb64(b + i);
-        uint64_t d = x - y;
+        const uint64_t d = x - y;
         const uint64_t c = x < y;
-        const uint64_t d2 = d - borrow;
+        store_limb64(out + i, d - borrow);
         borrow = c | (d < borrow);
-        store_limb64(out + i, d2);
+#endif
     }
     for (; i < blen; ++i) {
         const int32_t t = (int32_t)a[i] - (int32_t)b[i] - (int32_t)borrow;
@@ -368,6 +381,41 @@ mpz_dig_t mpn_divmod_digit(mpz_dig_t *q, const mpz_dig_t *u, size_t ulen, mpz_di
         rem %= d;
     }
     return (mpz_dig_t)rem;
+}
+
+// Divides t (tlen digits) in place by the constant D and returns the
+// remainder. Acc is the accumulator type: 32 bits steps one digit at a time
+// (D below 2^16), 64 bits two digits at a time (D below 2^32). A constant
+// divisor compiles to a multiplication.
+template <typename Acc, uint32_t D>
+uint32_t mpn_divmod_const(mpz_dig_t *t, size_t tlen) {
+    constexpr unsigned step = sizeof(Acc) == 8 ? 2 : 1;
+    static_assert(step == 1 ? D <= MPZ_DIG_MASK : D <= 0xFFFFFFFFu, "quotients fit a step");
+    Acc rem = 0;
+    size_t i = tlen;
+    if constexpr (step == 2) {
+        if ((i & 1) != 0) {
+            // The odd top digit on its own (below 2^16; D may be larger).
+            --i;
+            rem = t[i] % D;
+            t[i] = (mpz_dig_t)(t[i] / D);
+        }
+    }
+    while (i >= step) {
+        i -= step;
+        if constexpr (step == 2) {
+            const Acc acc = rem << 32 | load_limb(t + i);
+            const Acc q = acc / D;
+            rem = acc - q * D;
+            store_limb(t + i, (uint32_t)q);
+        } else {
+            const Acc acc = rem << kDigBits | t[i];
+            const Acc q = acc / D;
+            rem = acc - q * D;
+            t[i] = (mpz_dig_t)q;
+        }
+    }
+    return (uint32_t)rem;
 }
 
 // The remainder of u (ulen digits) divided by the single digit d.
@@ -1171,17 +1219,53 @@ size_t mpz_as_str_inpl(const mpz_t *z, unsigned base, const char *prefix, char b
     const unsigned group = base == 10 ? 3 : 4;
     if (z->len == 0) {
         *s++ = '0';
+    } else if ((base & (base - 1)) == 0) {
+        // A power-of-two base: each character is a fixed group of bits, read
+        // straight from the digits (linear in the length).
+        const unsigned bits = (unsigned)__builtin_ctz(base);
+        const size_t nbits = mpz_bit_length(z);
+        for (size_t pos = 0, emitted = 0; pos < nbits; pos += bits, ++emitted) {
+            const size_t di = pos / kDigBits;
+            const unsigned bi = (unsigned)(pos % kDigBits);
+            uint32_t w = z->dig[di];
+            if (di + 1 < z->len) {
+                w |= (uint32_t)z->dig[di + 1] << kDigBits;
+            }
+            const unsigned d = (w >> bi) & (base - 1);
+            if (comma && emitted != 0 && emitted % group == 0) {
+                *s++ = comma;
+            }
+            *s++ = (char)(d < 10 ? '0' + d : base_char + d - 10);
+        }
     } else {
-        mpz_dig_t chunk;
-        unsigned chunk_chars;
-        mpn_base_chunk(base, &chunk, &chunk_chars);
+        // Repeated division of a copy by the largest power of the base that
+        // fits a division step, emitting that many characters per step.
         mpz_dig_t small_buf[8];
         mpz_dig_t *t = z->len <= 8 ? small_buf : new_digits(z->len);
         memcpy(t, z->dig, z->len * sizeof(mpz_dig_t));
         size_t tlen = z->len;
         size_t emitted = 0;
+        mpz_dig_t chunk_dig;
+        unsigned chunk_chars;
+        mpn_base_chunk(base, &chunk_dig, &chunk_chars);
+#if UINTPTR_MAX > 0xFFFFFFFFu
+        // With 64-bit division, decimal text goes nine characters per step
+        // (two digits at a time divided by 10^9).
+        if (base == 10) {
+            chunk_chars = 9;
+        }
+#endif
         while (tlen != 0) {
-            mpz_dig_t r = mpn_divmod_digit(t, t, tlen, chunk);
+            uint32_t r;
+            if (base != 10) {
+                r = mpn_divmod_digit(t, t, tlen, chunk_dig);
+            } else {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+                r = mpn_divmod_const<uint64_t, 1000000000u>(t, tlen);
+#else
+                r = mpn_divmod_const<uint32_t, 10000u>(t, tlen);
+#endif
+            }
             tlen = mpn_norm(t, tlen);
             for (unsigned k = 0; k < chunk_chars; ++k) {
                 if (tlen == 0 && r == 0) {
@@ -1191,7 +1275,7 @@ size_t mpz_as_str_inpl(const mpz_t *z, unsigned base, const char *prefix, char b
                     *s++ = comma;
                 }
                 const unsigned d = r % base;
-                r = (mpz_dig_t)(r / base);
+                r /= base;
                 *s++ = (char)(d < 10 ? '0' + d : base_char + d - 10);
                 ++emitted;
             }

@@ -57,3 +57,9 @@ big = [2 ** 30, -(2 ** 30) - 1, 2 ** 32 - 1, -(2 ** 32), 2 ** 47 + 5, -(2 ** 64)
 for x in big:
     print(x, [(x % d, d % x, x & d, d & x, x | d, divmod(x, d)) for d in small])
 print([x % True for x in big], [x & True for x in big], [x & False for x in big])
+
+# Text in every base the formatter offers, around the steps decimal text is
+# produced in (powers of ten near word sizes) and with grouping.
+texts = [10 ** 9 - 1, 10 ** 9, 10 ** 18 + 1, 10 ** 19 - 1, 2 ** 64 - 1, 10 ** 36, 3 ** 100, -(7 ** 77)] + vals[::7]
+for v in texts:
+    print(v, hex(v), oct(v), bin(v), '{:,}'.format(v), '{:_x}'.format(v), '{:X}'.format(v), '{:_o}'.format(v), '{:_b}'.format(v))
