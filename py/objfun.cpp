@@ -308,15 +308,35 @@ static void fun_bc_bind_general(zv_code_state_t *code_state, const fun_bc_bindin
     code_state->ip = binding->opcodes;
 }
 
+// zv_cstack_check and the Python-stack block of an activation, inline: every
+// call passes here. Running out of either takes the out-of-line functions,
+// which raise.
+static inline void fun_bc_cstack_check(void) {
+    const char *here = (const char *)__builtin_frame_address(0);
+    if (ZV_UNLIKELY((size_t)(ZV_STATE_THREAD(stack_top) - here) >= ZV_STATE_THREAD(stack_limit))) {
+        zv_cstack_check();
+    }
+}
+
+static inline void *fun_bc_pystack_alloc(size_t n_bytes) {
+    n_bytes = ZV_ALIGN_UP(n_bytes, (size_t)ZV_PYSTACK_ALIGN);
+    byte *cur = (byte *)ZV_STATE_THREAD(pystack_cur);
+    if (ZV_LIKELY(n_bytes <= (size_t)((byte *)ZV_STATE_THREAD(pystack_end) - cur))) {
+        ZV_STATE_THREAD(pystack_cur) = cur + n_bytes;
+        return cur;
+    }
+    return zv_pystack_alloc(n_bytes);
+}
+
 zv_obj_t zv_obj_fun_bc_call(zv_obj_t self_in, size_t n_args, size_t n_kw, const zv_obj_t *args) {
-    zv_cstack_check();
+    fun_bc_cstack_check();
     zv_obj_fun_bc_t *self = (zv_obj_fun_bc_t *)ZV_OBJ_TO_PTR(self_in);
     fun_bc_binding_t binding;
     fun_bc_decode_binding(self->bytecode, &binding);
     const size_t n_state = binding.sig.n_state;
 
     zv_code_state_t *code_state =
-        (zv_code_state_t *)zv_pystack_alloc(zv_code_state_size(n_state, binding.sig.n_exc_stack));
+        (zv_code_state_t *)fun_bc_pystack_alloc(zv_code_state_size(n_state, binding.sig.n_exc_stack));
     code_state->fun_bc = self;
     code_state->n_state = (uint16_t)n_state;
     if (!fun_bc_bind_exact(code_state, &binding, n_args, n_kw, args)) {
@@ -337,7 +357,9 @@ zv_obj_t zv_obj_fun_bc_call(zv_obj_t self_in, size_t n_args, size_t n_kw, const 
         zv_check(kind == ZV_VM_RETURN_EXCEPTION);
         result = code_state->state[0];
     }
-    zv_pystack_free(code_state);
+    // The record is the newest block on the Python stack (zv_pystack_free, inline).
+    zv_assert((byte *)code_state < (byte *)ZV_STATE_THREAD(pystack_cur));
+    ZV_STATE_THREAD(pystack_cur) = (byte *)code_state;
     if (kind != ZV_VM_RETURN_NORMAL) {
         nlr_raise(result);
     }

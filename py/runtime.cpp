@@ -639,6 +639,9 @@ zv_obj_t zv_call_function_2(zv_obj_t fun, zv_obj_t arg1, zv_obj_t arg2) {
 }
 
 zv_obj_t zv_call_function_n_kw(zv_obj_t fun, size_t n_args, size_t n_kw, const zv_obj_t *args) {
+    if (zv_obj_is_exact_obj_type(fun, &zv_type_fun_bc)) {
+        return zv_obj_fun_bc_call(fun, n_args, n_kw, args);  // the usual callee, without the slot lookup
+    }
     const zv_obj_type_t *type = zv_obj_get_type(fun);
     zv_call_fun_t call = ZV_OBJ_TYPE_GET_SLOT_OR_NULL(type, call);
     if (call == nullptr) {

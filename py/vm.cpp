@@ -866,7 +866,31 @@ entry_STORE_COMP: {
 }
 entry_UNPACK_SEQUENCE: {
     DECODE_UINT(n);
-    zv_unpack_sequence(sp[0], n, sp);
+    zv_obj_t seq = sp[0];
+    if (zv_obj_is_obj(seq)) {
+        // An exact tuple or list of the right length: its items, last one
+        // lowest. Other cases (and the errors) take the general path.
+        const zv_obj_type_t *type = ((const zv_obj_base_t *)ZV_OBJ_TO_PTR(seq))->type;
+        const zv_obj_t *items = nullptr;
+        size_t len = 0;
+        if (type == &zv_type_tuple) {
+            const zv_obj_tuple_t *tuple = (const zv_obj_tuple_t *)ZV_OBJ_TO_PTR(seq);
+            items = tuple->items;
+            len = tuple->len;
+        } else if (type == &zv_type_list) {
+            const zv_obj_list_t *list = (const zv_obj_list_t *)ZV_OBJ_TO_PTR(seq);
+            items = list->items;
+            len = list->len;
+        }
+        if (items != nullptr && len == n) {
+            for (size_t i = 0; i < n; i++) {
+                sp[i] = items[n - 1 - i];
+            }
+            sp += (ptrdiff_t)n - 1;
+            DISPATCH();
+        }
+    }
+    zv_unpack_sequence(seq, n, sp);
     sp += (ptrdiff_t)n - 1;
     DISPATCH();
 }

@@ -125,3 +125,23 @@ for call in (lambda: len(), lambda: len(1, 2), lambda: items.append(), lambda: i
     except TypeError as e:
         print("TypeError", e)
 print(items)
+
+# Unpacking: exact tuples and lists of the right length, and everything
+# else (wrong lengths, subclasses, other iterables) the general way.
+class T(tuple):
+    def __iter__(self):
+        return iter((7, 8))
+
+
+a, b, c = (1, 2, 3)
+d, e = [4, 5]
+() = ()
+[] = []
+f, g = T((0, 0))
+h, i = (x for x in "hi")
+print(a, b, c, d, e, f, g, h, i)
+for value in ((1, 2), [1, 2, 3, 4], (), [1]):
+    try:
+        x, y, z = value
+    except ValueError as err:
+        print("ValueError", err)
