@@ -846,14 +846,12 @@ static zv_obj_t str_count(size_t n_args, const zv_obj_t *args) {
     if (nlen == 0) {
         n = (kind == &zv_type_str ? utf8_charlen(begin, end - begin) : static_cast<size_t>(end - begin)) + 1;
     } else {
-        const byte *p = begin;
-        while (static_cast<size_t>(end - p) >= nlen) {
-            if (memcmp(p, needle, nlen) == 0) {
-                ++n;
-                p += nlen;
-            } else {
-                p = kind == &zv_type_str ? utf8_next_char(p) : p + 1;
-            }
+        // Non-overlapping matches, left to right. Searching every byte finds
+        // the same matches as stepping a str by code points: a str needle
+        // starts with a byte that begins a code point, so it can only match
+        // where one begins.
+        for (const byte *p = begin; (p = find_subbytes(p, end - p, needle, nlen, true)) != nullptr; p += nlen) {
+            ++n;
         }
     }
     return ZV_OBJ_NEW_SMALL_INT(static_cast<zv_int_t>(n));

@@ -103,6 +103,20 @@ ZV_NORETURN static void raise_slice_step(void) {
     zv_raise_NotImplementedError(ZV_MSG("only slices with step=1 (aka None) are supported"));
 }
 
+// A slice bound (None or a small int) over ASCII text of len bytes, clamped to
+// [0, len]; None gives dflt.
+static inline size_t ascii_slice_bound(zv_obj_t bound, size_t len, size_t dflt) {
+    if (bound == ZV_CONST_NONE) {
+        return dflt;
+    }
+    zv_int_t i = ZV_OBJ_SMALL_INT_VALUE(bound);
+    if (i < 0) {
+        size_t back = (size_t)(-(int64_t)i);
+        return back >= len ? 0 : len - back;
+    }
+    return (size_t)i > len ? len : (size_t)i;
+}
+
 zv_obj_t zv_obj_str_subscr(zv_obj_t self, zv_obj_t index, zv_obj_t value) {
     if (value != ZV_WORD_SENTINEL) {
         return ZV_WORD_NULL;  // no item assignment or deletion
@@ -116,8 +130,17 @@ zv_obj_t zv_obj_str_subscr(zv_obj_t self, zv_obj_t index, zv_obj_t value) {
         if (step != ZV_CONST_NONE && step != ZV_OBJ_NEW_SMALL_INT(1)) {
             raise_slice_step();
         }
-        const byte *pstart = start == ZV_CONST_NONE ? data : str_index_to_ptr(type, data, len, start, true);
-        const byte *pstop = stop == ZV_CONST_NONE ? data + len : str_index_to_ptr(type, data, len, stop, true);
+        const byte *pstart, *pstop;
+        if ((start == ZV_CONST_NONE || zv_obj_is_small_int(start)) && (stop == ZV_CONST_NONE || zv_obj_is_small_int(stop)) &&
+            utf8_str_text_is_ascii(data, len)) {
+            // Small-int bounds over ASCII text are byte offsets: one text check
+            // serves both bounds.
+            pstart = data + ascii_slice_bound(start, len, 0);
+            pstop = data + ascii_slice_bound(stop, len, len);
+        } else {
+            pstart = start == ZV_CONST_NONE ? data : str_index_to_ptr(type, data, len, start, true);
+            pstop = stop == ZV_CONST_NONE ? data + len : str_index_to_ptr(type, data, len, stop, true);
+        }
         if (pstop <= pstart) {
             return ZV_OBJ_NEW_QSTR(ZV_QSTR_);
         }
