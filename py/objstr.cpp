@@ -786,7 +786,9 @@ static bool get_range(const zv_obj_type_t *kind, const byte *data, size_t len, s
         }
         if (*begin == data + len) {
             zv_int_t i;
-            if (zv_obj_get_int_maybe(args[first], &i) && i > 0 &&
+            if (zv_obj_is_int(args[first]) && !zv_obj_is_small_int(args[first])) {
+                selects = zv_obj_int_sign(args[first]) <= 0;  // a huge start selects nothing
+            } else if (zv_obj_get_int_maybe(args[first], &i) && i > 0 &&
                 static_cast<size_t>(i) > (kind == &zv_type_str ? utf8_charlen(data, len) : len)) {
                 selects = false;
             }

@@ -7,6 +7,7 @@
 
 #include "py/objstr.h"
 #include "py/msg.h"
+#include "py/objint.h"
 #include "py/objseq.h"
 #include "py/objslice.h"
 #include "py/runtime.h"
@@ -33,6 +34,12 @@ const byte *str_index_to_ptr(const zv_obj_type_t *type, const byte *self_data, s
     zv_int_t i;
     if (zv_obj_is_small_int(index)) {
         i = ZV_OBJ_SMALL_INT_VALUE(index);
+    } else if (zv_obj_is_int(index)) {
+        // An int too big for a small int lies past one end of any text.
+        if (!is_slice) {
+            raise_string_index();
+        }
+        return zv_obj_int_sign(index) > 0 ? self_data + self_len : self_data;
     } else if (!zv_obj_get_int_maybe(index, &i)) {
         zv_raise_TypeError_varg(ZV_MSG("string indices must be integers, not %s"), zv_obj_get_type_str(index));
     }
