@@ -455,6 +455,20 @@ static zv_obj_t str_make_new(const zv_obj_type_t *type, size_t n_args, size_t n_
         case 1:
             if (zv_obj_is_str(args[0])) {
                 result = args[0];
+            } else if (zv_obj_is_small_int(args[0])) {
+                // Decimal digits straight into a small buffer: no print machinery.
+                zv_int_t v = ZV_OBJ_SMALL_INT_VALUE(args[0]);
+                byte buf[16];
+                byte *p = buf + sizeof(buf);
+                zv_uint_t u = v < 0 ? 0u - static_cast<zv_uint_t>(v) : static_cast<zv_uint_t>(v);
+                do {
+                    *--p = static_cast<byte>('0' + u % 10);
+                    u /= 10;
+                } while (u != 0);
+                if (v < 0) {
+                    *--p = '-';
+                }
+                result = new_valid_str(p, buf + sizeof(buf) - p);
             } else {
                 vstr_t vstr;
                 zv_print_t print;

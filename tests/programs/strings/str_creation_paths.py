@@ -56,3 +56,8 @@ for r in range(3):
     base = "ab\u00e9" * (200 + r)
     for t in (base, base + "x", base.replace("\u00e9", "e"), base.replace("\u00e9", "e").upper(), ("x" * 300).upper(), base[1:], base[3:]):
         print(len(t), len(t.encode()), t.count("\u00e9"), hash(t) == hash("".join(list(t))))
+
+# str() of ints at and around the small-int limits, and of bools.
+vals = [0, 1, -1, 9, 10, -10, 123456789, -123456789, 2**30 - 1, -2**30, 2**30, -2**30 - 1, 2**31, -2**31, 2**62, True, False]
+print([str(v) for v in vals])
+print([str(v) == repr(v) == "%d" % v for v in vals], sorted({str(i): i for i in range(-3, 3)}.items()))
