@@ -122,6 +122,21 @@ static inline void vm_background_run(void) {
     }
 }
 
+// Truth of the words that answer it themselves (bools, None, small ints);
+// anything else asks the object.
+static inline bool vm_is_true(zv_obj_t v) {
+    if (v == ZV_CONST_TRUE) {
+        return true;
+    }
+    if (v == ZV_CONST_FALSE || v == ZV_CONST_NONE) {
+        return false;
+    }
+    if (zv_obj_is_small_int(v)) {
+        return v != ZV_OBJ_NEW_SMALL_INT(0);
+    }
+    return zv_obj_is_true(v);
+}
+
 static inline bool vm_pending_work(void) {
     return ZV_STATE_THREAD(zv_pending_exception) != ZV_WORD_NULL;
 }
@@ -516,6 +531,10 @@ entry_LOAD_SUBSCR: {
             }
         }
     }
+    if (zv_obj_is_exact_obj_type(base, &zv_type_dict)) {
+        SET_TOP(zv_obj_dict_get(base, index));  // what the dict's subscript slot does
+        DISPATCH();
+    }
     SET_TOP(zv_obj_subscr(base, index, ZV_WORD_SENTINEL));
     DISPATCH();
 }
@@ -577,6 +596,11 @@ entry_STORE_SUBSCR: {
             sp -= 3;
             DISPATCH();
         }
+    }
+    if (value != ZV_WORD_NULL && zv_obj_is_exact_obj_type(base, &zv_type_dict)) {
+        zv_obj_dict_store(base, index, value);  // what the dict's subscript slot does
+        sp -= 3;
+        DISPATCH();
     }
     zv_obj_subscr(base, index, value);
     sp -= 3;
@@ -643,7 +667,7 @@ entry_JUMP: {
 entry_POP_JUMP_IF_TRUE: {
     DECODE_SJUMP(dest);
     zv_obj_t v = POP();
-    if (v == ZV_CONST_TRUE || (v != ZV_CONST_FALSE && v != ZV_CONST_NONE && zv_obj_is_true(v))) {
+    if (vm_is_true(v)) {
         ip = dest;
     }
     DISPATCH_WITH_PENDING_CHECK();
@@ -651,14 +675,14 @@ entry_POP_JUMP_IF_TRUE: {
 entry_POP_JUMP_IF_FALSE: {
     DECODE_SJUMP(dest);
     zv_obj_t v = POP();
-    if (v == ZV_CONST_FALSE || v == ZV_CONST_NONE || (v != ZV_CONST_TRUE && !zv_obj_is_true(v))) {
+    if (!vm_is_true(v)) {
         ip = dest;
     }
     DISPATCH_WITH_PENDING_CHECK();
 }
 entry_JUMP_IF_TRUE_OR_POP: {
     DECODE_UJUMP(dest);
-    if (zv_obj_is_true(TOP())) {
+    if (vm_is_true(TOP())) {
         ip = dest;
     } else {
         sp -= 1;
@@ -667,7 +691,7 @@ entry_JUMP_IF_TRUE_OR_POP: {
 }
 entry_JUMP_IF_FALSE_OR_POP: {
     DECODE_UJUMP(dest);
-    if (!zv_obj_is_true(TOP())) {
+    if (!vm_is_true(TOP())) {
         ip = dest;
     } else {
         sp -= 1;
@@ -1030,7 +1054,7 @@ entry_UNARY_OP_MULTI: {
     zv_obj_t v = TOP();
     zv_unary_op_t op = (zv_unary_op_t)(opcode - ZV_BC_UNARY_OP_MULTI);
     if (op == ZV_UNARY_OP_NOT) {
-        SET_TOP(zv_obj_new_bool(!zv_obj_is_true(v)));
+        SET_TOP(zv_obj_new_bool(!vm_is_true(v)));
     } else if (op == ZV_UNARY_OP_NEGATIVE && zv_obj_is_small_int(v) && v != ZV_OBJ_NEW_SMALL_INT(ZV_SMALL_INT_MIN)) {
         SET_TOP(ZV_OBJ_NEW_SMALL_INT(-ZV_OBJ_SMALL_INT_VALUE(v)));
     } else {
@@ -1167,6 +1191,14 @@ entry_BINARY_OP_MULTI: {
             default:
                 break;
         }
+    } else if (op == ZV_BINARY_OP_IS) {
+        SET_TOP(zv_obj_new_bool(lhs == rhs));
+        DISPATCH();
+    } else if ((op == ZV_BINARY_OP_EQUAL || op == ZV_BINARY_OP_NOT_EQUAL) && zv_obj_is_qstr(lhs) &&
+               zv_obj_is_qstr(rhs)) {
+        // Interned texts are unique: equal exactly when the words are.
+        SET_TOP(zv_obj_new_bool((lhs == rhs) == (op == ZV_BINARY_OP_EQUAL)));
+        DISPATCH();
     }
     SET_TOP(zv_binary_op(op, lhs, rhs));
     DISPATCH();

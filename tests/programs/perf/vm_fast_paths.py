@@ -145,3 +145,55 @@ for value in ((1, 2), [1, 2, 3, 4], (), [1]):
         x, y, z = value
     except ValueError as err:
         print("ValueError", err)
+
+# Truth of words and objects in jumps and `not`; identity; interned and
+# built texts compared; exact dicts against a subclass and missing keys.
+class Falsy:
+    def __bool__(self):
+        return False
+
+
+class Sized:
+    def __len__(self):
+        return 0
+
+
+for v in (0, 1, -1, None, True, False, "", "x", [], [0], Falsy(), Sized(), 0.0, 2.5):
+    r = []
+    if v:
+        r.append("if")
+    while v:
+        r.append("while")
+        break
+    r.append(not v)
+    r.append(type(v and "and").__name__)
+    r.append(type(v or "or").__name__)
+    print(type(v).__name__, r)
+built = "".join(["ab", "c"])
+print("abc" == "abc", "abc" != "abd", "abc" == built, built != "abc", built is built, None is None, [] is [])
+
+
+class D(dict):
+    def __getitem__(self, k):
+        return ("D", k)
+
+    def __setitem__(self, k, v):
+        print("D set", k, v)
+
+
+d = {"a": 1, 2: "b"}
+d["c"] = 3
+d[2] += "x"
+print(d["a"], d[2], d["c"], sorted(d.items(), key=str))
+try:
+    d["missing"]
+except KeyError as e:
+    print("KeyError", e)
+del d["a"]
+try:
+    del d["a"]
+except KeyError as e:
+    print("KeyError del", e)
+sub = D(x=1)
+sub["y"] = 2
+print(sub["x"], dict(sub))
