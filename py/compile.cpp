@@ -1157,6 +1157,35 @@ void compile_async_for_stmt(compiler_t *comp, pns_t *pns) {
     zv_emit_bc_pop_top(E(comp)); // the async iterator
 }
 
+// The hidden local that holds the manager of the async with entered at
+// exception level `level`: its name cannot be written in source, so no code
+// can see or rebind it.
+qstr async_with_manager_name(size_t level) {
+    char buf[16];
+    size_t len = 0;
+    buf[len++] = '<';
+    buf[len++] = 'a';
+    buf[len++] = 'w';
+    char digits[8];
+    size_t n_digits = 0;
+    do {
+        digits[n_digits++] = (char)('0' + level % 10);
+        level /= 10;
+    } while (level != 0 && n_digits < sizeof(digits));
+    while (n_digits != 0) {
+        buf[len++] = digits[--n_digits];
+    }
+    buf[len++] = '>';
+    return qstr_from_strn(buf, len);
+}
+
+// async with: the manager is kept in a hidden local, not on the stack, so
+// the finally handler never has to move the words it was entered with (an
+// exception, or a jump or return marker pair). Which of the two it got is
+// told by matching against BaseException; whatever that name is bound to,
+// a wrong answer only changes which __aexit__ arguments are passed, never
+// the shape of the stack: an exception taken for a marker is re-raised by
+// the END_FINALLY, and a marker never matches an exception class.
 void compile_async_with_stmt_helper(compiler_t *comp, size_t n, pn_t *items, pn_t body) {
     zv_cstack_check(); // one level per item
     if (n == 0) {
@@ -1165,8 +1194,8 @@ void compile_async_with_stmt_helper(compiler_t *comp, size_t n, pn_t *items, pn_
     }
     size_t l_finally = comp_next_label(comp);
     size_t l_aexit_no_exc = comp_next_label(comp);
-    size_t l_ret_unwind = comp_next_label(comp);
     size_t l_end = comp_next_label(comp);
+    const qstr manager = async_with_manager_name(comp->cur_except_level);
 
     pn_t item = items[0];
     pn_t pn_target = ZV_PARSE_NODE_NULL;
@@ -1176,24 +1205,31 @@ void compile_async_with_stmt_helper(compiler_t *comp, size_t n, pn_t *items, pn_
     }
     compile_node(comp, item);
     zv_emit_bc_dup_top(E(comp));
+    compile_store_id(comp, manager);
     compile_await_object_method(comp, ZV_QSTR___aenter__);
     if (pn_target != ZV_PARSE_NODE_NULL) {
         c_assign(comp, pn_target, ASSIGN_STORE);
     } else {
         zv_emit_bc_pop_top(E(comp));
     }
-    // Stack: the context manager.
     zv_emit_bc_setup_block(E(comp), l_finally, ZV_EMIT_SETUP_BLOCK_FINALLY);
     compile_increase_except_level(comp);
     compile_async_with_stmt_helper(comp, n - 1, items + 1, body);
 
-    // Stack: manager, then one word (None, an exception) or a marker pair.
-    zv_emit_bc_async_with_setup_finally(E(comp), l_aexit_no_exc, l_finally, l_ret_unwind);
+    // Normal exit: None, then __aexit__(None, None, None).
+    zv_emit_bc_load_const_tok(E(comp), ZV_EMIT_CONST_NONE);
+    zv_emit_bc_jump(E(comp), l_aexit_no_exc);
 
-    // An exception: call __aexit__(type, exc, None) and await it.
+    // The handler: one word (an exception) or a marker pair on top.
+    zv_emit_bc_label_assign(E(comp), l_finally);
     zv_emit_bc_dup_top(E(comp));
-    zv_emit_bc_rot_three(E(comp));
-    zv_emit_bc_rot_two(E(comp));
+    zv_emit_bc_load_global(E(comp), ZV_QSTR_BaseException, ZV_EMIT_IDOP_GLOBAL_GLOBAL);
+    zv_emit_bc_binary_op(E(comp), ZV_BINARY_OP_EXCEPTION_MATCH);
+    zv_emit_bc_pop_jump_if(E(comp), false, l_aexit_no_exc);
+
+    // An exception e: (e) -> (e, __aexit__, manager, type(e), e, None).
+    zv_emit_bc_dup_top(E(comp));
+    compile_load_id(comp, manager);
     zv_emit_bc_load_method(E(comp), ZV_QSTR___aexit__, false);
     zv_emit_bc_rot_three(E(comp));
     zv_emit_bc_rot_three(E(comp));
@@ -1208,14 +1244,11 @@ void compile_async_with_stmt_helper(compiler_t *comp, size_t n, pn_t *items, pn_
     zv_emit_bc_load_const_tok(E(comp), ZV_EMIT_CONST_NONE);
     zv_emit_bc_jump(E(comp), l_end);
 
-    // An unwind marker pair: (manager, data, marker) -> (data, marker, manager).
-    zv_emit_bc_label_assign(E(comp), l_ret_unwind);
-    zv_emit_bc_adjust_stack_size(E(comp), 2);
-    zv_emit_bc_rot_three(E(comp));
-    zv_emit_bc_rot_three(E(comp));
-
-    // No exception (or the marker pair below): __aexit__(None, None, None).
+    // None or a marker pair (two words) on top, left as they are for the
+    // END_FINALLY: __aexit__(None, None, None).
     zv_emit_bc_label_assign(E(comp), l_aexit_no_exc);
+    zv_emit_bc_adjust_stack_size(E(comp), 1);
+    compile_load_id(comp, manager);
     zv_emit_bc_load_method(E(comp), ZV_QSTR___aexit__, false);
     zv_emit_bc_load_const_tok(E(comp), ZV_EMIT_CONST_NONE);
     zv_emit_bc_dup_top(E(comp));

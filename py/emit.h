@@ -143,8 +143,6 @@ void zv_emit_bc_return_value(emit_t *emit);
 void zv_emit_bc_raise_varargs(emit_t *emit, size_t n_args);
 void zv_emit_bc_yield(emit_t *emit, int kind);
 void zv_emit_bc_import(emit_t *emit, qstr qst, int kind);
-void zv_emit_bc_async_with_setup_finally(emit_t *emit, size_t label_aexit_no_exc, size_t label_finally,
-                                         size_t label_ret_unwind_jump);
 
 // Bit of a break label: the loop is a for loop with its iterator on the stack.
 inline constexpr size_t ZV_EMIT_BREAK_FROM_FOR = 0x8000;

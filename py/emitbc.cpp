@@ -856,16 +856,3 @@ void zv_emit_bc_import(emit_t *emit, qstr qst, int kind) {
     }
 }
 
-void zv_emit_bc_async_with_setup_finally(emit_t *emit, size_t label_aexit_no_exc, size_t label_finally,
-                                         size_t label_ret_unwind_jump) {
-    // Normal exit: (None, None) below the __aexit__ method pair.
-    zv_emit_bc_load_const_tok(emit, ZV_EMIT_CONST_NONE);
-    zv_emit_bc_rot_two(emit);
-    zv_emit_bc_jump(emit, label_aexit_no_exc);
-    // Entered by an exception or an unwind marker.
-    zv_emit_bc_label_assign(emit, label_finally);
-    zv_emit_bc_dup_top(emit);
-    zv_emit_bc_load_global(emit, ZV_QSTR_BaseException, ZV_EMIT_IDOP_GLOBAL_GLOBAL);
-    zv_emit_bc_binary_op(emit, ZV_BINARY_OP_EXCEPTION_MATCH);
-    zv_emit_bc_pop_jump_if(emit, false, label_ret_unwind_jump);
-}

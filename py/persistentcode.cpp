@@ -198,6 +198,8 @@ enum StackTag : byte {
     TAG_OBJ,    // an object made by the code
     TAG_NONE,   // None pushed as the "no exception" word of a finally
     TAG_EXC,    // None or the exception a handler received
+    TAG_INT,    // a copy of a marker word: a small int, an ordinary object
+    TAG_FALSE,  // False: whether a small int matches an exception class
     TAG_DEST,   // the destination carried by a jump marker (raw)
     TAG_RET,    // the value carried by a return marker
     TAG_MARK_JUMP,
@@ -601,7 +603,11 @@ bool verify_from(Verifier *v, uint32_t w, byte *cur, byte *tmp) {
                  simple_effect(v, cur, floor, 2, 1, 3);
         } else if (op == ZV_BC_LOAD_SUBSCR || op == ZV_BC_IMPORT_NAME || op == ZV_BC_YIELD_FROM ||
                    (op >= ZV_BC_BINARY_OP_MULTI && op < ZV_BC_BINARY_OP_MULTI + ZV_BC_BINARY_OP_MULTI_NUM)) {
+            const bool int_lhs = d >= 2 && tags[d - 2] == TAG_INT;
             ok = simple_effect(v, cur, floor, 2, 1);
+            if (ok && int_lhs && op == ZV_BC_BINARY_OP_MULTI + ZV_BINARY_OP_EXCEPTION_MATCH) {
+                tags[d - 2] = TAG_FALSE;  // an int is no instance of any exception class
+            }
         } else if (op == ZV_BC_STORE_SUBSCR || op == ZV_BC_STORE_ATTR) {
             // A null value (the deepest word) deletes.
             ok = simple_effect(v, cur, floor, op == ZV_BC_STORE_SUBSCR ? 3 : 2, 0, 1);
@@ -628,8 +634,10 @@ bool verify_from(Verifier *v, uint32_t w, byte *cur, byte *tmp) {
             if (ok) {
                 memcpy(tags + d, tags + d - k, k);
                 for (size_t i = d; i < d + k; ++i) {
-                    if (tag_is_marker(tags[i])) {
+                    if (tags[i] == TAG_RET) {
                         tags[i] = TAG_OBJ;
+                    } else if (tag_is_marker(tags[i])) {
+                        tags[i] = TAG_INT;  // markers and jump destinations are small ints
                     }
                 }
                 h->depth = (uint16_t)(d + k);
@@ -713,7 +721,16 @@ bool verify_from(Verifier *v, uint32_t w, byte *cur, byte *tmp) {
             ok = flow_to(v, (size_t)in.dest, cur);
             falls_through = false;
         } else if (op == ZV_BC_POP_JUMP_IF_TRUE || op == ZV_BC_POP_JUMP_IF_FALSE) {
-            ok = simple_effect(v, cur, floor, 1, 0) && flow_to(v, (size_t)in.dest, cur);
+            // A known False goes one way only (a finally handler telling its
+            // marker pair from an exception).
+            const bool known_false = d >= 1 && tags[d - 1] == TAG_FALSE;
+            ok = simple_effect(v, cur, floor, 1, 0);
+            if (ok && !(known_false && op == ZV_BC_POP_JUMP_IF_TRUE)) {
+                ok = flow_to(v, (size_t)in.dest, cur);
+            }
+            if (known_false && op == ZV_BC_POP_JUMP_IF_FALSE) {
+                falls_through = false;
+            }
         } else if (op == ZV_BC_JUMP_IF_TRUE_OR_POP || op == ZV_BC_JUMP_IF_FALSE_OR_POP) {
             ok = top_plain(1) && !tag_is_private(tags[d - 1]) && flow_to(v, (size_t)in.dest, cur) &&
                  simple_effect(v, cur, floor, 1, 0);

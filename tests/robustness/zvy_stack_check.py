@@ -9,7 +9,7 @@ pops an empty stack, hands the interpreter words only it may make (a
 fabricated finally marker, fake for-loop words, a null word used as a
 value) or reaches a handler in an impossible state. Every patched file must
 be refused with "ValueError: incompatible .zvy file" (exit status 1), never
-run. Files under zvy/ (inputs that once crashed the interpreter) must end
+run. Modules in GOOD must import and print what they print as source. Files under zvy/ (inputs that once crashed the interpreter) must end
 with an ordinary exception or normally. Ends with "N passed, N failed".
 """
 
@@ -44,6 +44,46 @@ CASES = [
      [(b'\xc0\xb0\x63', b'\x67\xb0\x63')]),  # a plain function that yields
     ('comp_into_tuple', 'z = [1, 2]\nprint([y for y in z])\n', '[1, 2]\n',
      [(b'\x2b\x00\xb0\x5f', b'\x2a\x00\xb0\x5f')]),  # a comprehension adding to a tuple
+]
+
+# Modules that must import and run as compiled files: code the compiler
+# makes for constructs whose handlers juggle marker pairs.
+GOOD = [
+    ('async_with', """log = []
+
+
+class ACM:
+    async def __aenter__(self):
+        log.append('enter')
+        return 5
+
+    async def __aexit__(self, t, e, tb):
+        log.append(('exit', t))
+        return True
+
+
+async def main():
+    async with ACM() as v:
+        log.append(v)
+    async with ACM():
+        raise ValueError
+    for i in range(2):
+        async with ACM():
+            if i:
+                break
+            continue
+    async with ACM(), ACM():
+        return 'done'
+
+
+c = main()
+try:
+    c.send(None)
+except StopIteration as e:
+    log.append(e.value)
+print(log)
+""", "['enter', 5, ('exit', None), 'enter', ('exit', <class 'ValueError'>), 'enter', ('exit', None), "
+     "'enter', ('exit', None), 'enter', 'enter', ('exit', None), ('exit', None), 'done']\n"),
 ]
 
 
@@ -99,6 +139,17 @@ def main():
                     print('FAIL %s: the patched module: status %d, output %r, errors %r' % (name, rc, out, err[-300:]))
                     failed += 1
                 continue
+        for name, source, want in GOOD:
+            src = os.path.join(src_dir, name + '.py')
+            with open(src, 'w') as f:
+                f.write(source)
+            r = subprocess.run([args.zvy_cross, src, '-o', os.path.join(root, name + '.zvy')], stderr=subprocess.PIPE)
+            rc, out, err = run(args.tarnwick, root, name) if r.returncode == 0 else (-1, '', r.stderr.decode())
+            if rc == 0 and out == want:
+                passed += 1
+            else:
+                print('FAIL %s: status %d, output %r, errors %r' % (name, rc, out, err[-300:]))
+                failed += 1
         # Files the compiled-module fuzz target found crashing the
         # interpreter: refused, or run to an ordinary Python exception.
         found = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'zvy')
