@@ -427,6 +427,119 @@ mpz_dig_t mpn_mod_digit(const mpz_dig_t *u, size_t ulen, mpz_dig_t d) {
     return (mpz_dig_t)rem;
 }
 
+// Signs (-1, 0, 1) of D and D + v for D = u - q v, q < 2^31, in one pass
+// from the bottom: the digits of D come from a multiply-subtract chain, and
+// those of D + v from a second chain fed by D's digits. Each chain's value is
+// its digits plus (borrow or carry out) times B^n with n digits processed;
+// both values lie within (-B^n, B^n), so the out bits give the signs. With
+// out, D's low out_len digits are stored there too.
+struct SubMulSigns {
+    int d, plus_v;
+};
+
+template <typename L, typename W>
+struct SubMulChains {
+    static constexpr unsigned kBits = 8 * sizeof(L);
+    uint64_t carry = 0;  // of q v, in units of the current position
+    L b0 = 0, c2 = 0;
+    L nz0 = 0, nz2 = 0;
+    L step(L ul, L vl, uint32_t q) {
+        const W p = (W)q * vl + carry;
+        carry = (uint64_t)(p >> kBits);
+        const W d0 = (W)ul - (L)p - b0;
+        b0 = (L)(d0 >> kBits) & 1;
+        const L d = (L)d0;
+        const W d2 = (W)d + vl + c2;
+        c2 = (L)(d2 >> kBits);
+        nz0 |= d;
+        nz2 |= (L)d2;
+        return d;
+    }
+    template <typename O>
+    void carry_into(const O &o) {
+        // Move to a narrower chain: the out bits keep their meaning.
+        carry = o.carry;
+        b0 = (L)o.b0;
+        c2 = (L)o.c2;
+        nz0 = o.nz0 != 0;
+        nz2 = o.nz2 != 0;
+    }
+};
+
+SubMulSigns mpn_sub_mul_signs(const mpz_dig_t *u, size_t ulen, const mpz_dig_t *v, size_t vlen, uint32_t q,
+                              mpz_dig_t *out, size_t out_len) {
+    const size_t n = (ulen > vlen + 2 ? ulen : vlen + 2);
+    const size_t both = ulen < vlen ? ulen : vlen;
+    size_t i = 0;
+    SubMulChains<mpz_dig_t, uint64_t> tail;
+#if MPN_HAVE_WIDE_MUL
+    SubMulChains<uint64_t, mpn_wide_t> wide;
+    for (; i + 4 <= both; i += 4) {
+        const uint64_t d = wide.step(load_limb64(u + i), load_limb64(v + i), q);
+        if (out != nullptr && i + 4 <= out_len) {
+            store_limb64(out + i, d);
+        }
+    }
+    tail.carry_into(wide);
+#else
+    SubMulChains<uint32_t, uint64_t> wide;
+    for (; i + 2 <= both; i += 2) {
+        const uint32_t d = wide.step(load_limb(u + i), load_limb(v + i), q);
+        if (out != nullptr && i + 2 <= out_len) {
+            store_limb(out + i, d);
+        }
+    }
+    tail.carry_into(wide);
+#endif
+    for (; i < n; ++i) {
+        const mpz_dig_t d = tail.step(i < ulen ? u[i] : 0, i < vlen ? v[i] : 0, q);
+        if (out != nullptr && i < out_len) {
+            out[i] = d;
+        }
+    }
+    auto sign = [](unsigned negative, unsigned nonzero) { return negative ? -1 : nonzero ? 1 : 0; };
+    return SubMulSigns{sign(tail.b0, tail.nz0), sign(tail.b0 == 1 && tail.c2 == 0, tail.nz2)};
+}
+
+// Division of magnitudes with a quotient below 2^31 and vlen >= 3, without
+// scratch storage. The estimate e = ut / vt from the top digits (u and v cut
+// to their digits from vlen - 3 up) is never below the quotient q, as
+// ut >= q vt follows from u >= q v, and at most one above it, as vt >= 2^32
+// and e < 2^31; the signs of u - e v and u - (e - 1) v, from one pass, settle
+// it. Returns false (nothing done) when the quotient may be larger. r, when
+// given, gets the remainder (vlen digits) in a second pass.
+bool mpn_divmod_small_quotient(const mpz_dig_t *u, size_t ulen, const mpz_dig_t *v, size_t vlen, uint32_t *quo,
+                               bool *rem_nonzero, mpz_dig_t *r, size_t *rlen) {
+    if (vlen < 3 || ulen > vlen + 1) {
+        return false;
+    }
+    const uint64_t vt = (uint64_t)v[vlen - 1] << 32 | (uint64_t)v[vlen - 2] << 16 | v[vlen - 3];
+    uint64_t ut = (uint64_t)u[vlen - 1] << 32 | (uint64_t)u[vlen - 2] << 16 | u[vlen - 3];
+    if (ulen > vlen) {
+        ut |= (uint64_t)u[vlen] << 48;
+    }
+    uint32_t q = (uint32_t)(ut / vt);
+    if (ut / vt >= ((uint64_t)1 << 31)) {
+        return false;
+    }
+    const SubMulSigns sg = mpn_sub_mul_signs(u, ulen, v, vlen, q, nullptr, 0);
+    int rem_sign = sg.d;
+    if (sg.d < 0) {
+        // One too many: u - (e - 1) v = D + v.
+        zv_assert(q != 0 && sg.plus_v >= 0);
+        --q;
+        rem_sign = sg.plus_v;
+    }
+    *quo = q;
+    *rem_nonzero = rem_sign > 0;
+    if (r != nullptr) {
+        // 0 <= u - q v < v: its digits from vlen up are zero.
+        mpn_sub_mul_signs(u, ulen, v, vlen, q, r, vlen);
+        *rlen = mpn_norm(r, vlen);
+    }
+    return true;
+}
+
 // Long division of magnitudes, |u| > |v|, vlen >= 2. q gets ulen - vlen + 1
 // digits (not normalised). un (ulen + 1 digits) ends with the remainder
 // shifted left by the returned normalisation shift in its low vlen digits; vn
@@ -1067,6 +1180,13 @@ void mpz_divmod_inpl(mpz_t *dest_quo, mpz_t *dest_rem, const mpz_t *lhs, const m
             rlen = d != 0;
         }
         rem_nonzero = d != 0;
+    } else if (uint32_t qs; mpn_divmod_small_quotient(lhs->dig, ulen, rhs->dig, vlen, &qs, &rem_nonzero, r, &rlen)) {
+        // A quotient of one or two digits (such as one digit of a number
+        // being converted, or a ratio of nearly equal values).
+        if (q != nullptr) {
+            store_limb(q, qs);
+            qlen = mpn_norm(q, 2);
+        }
     } else {
         // Scratch: the shifted dividend (ulen + 1), the shifted divisor
         // (vlen + 1) and, for a quotient nobody wants, its digits.

@@ -63,3 +63,19 @@ print([x % True for x in big], [x & True for x in big], [x & False for x in big]
 texts = [10 ** 9 - 1, 10 ** 9, 10 ** 18 + 1, 10 ** 19 - 1, 2 ** 64 - 1, 10 ** 36, 3 ** 100, -(7 ** 77)] + vals[::7]
 for v in texts:
     print(v, hex(v), oct(v), bin(v), '{:,}'.format(v), '{:_x}'.format(v), '{:X}'.format(v), '{:_o}'.format(v), '{:_b}'.format(v))
+
+# Divisions whose quotient is small (up to a few words) against divisors of
+# several words, with remainders 0, 1, the largest and a middling one: the
+# quotient is then estimated and corrected by one either way.
+divisors = []
+for bits in (33, 47, 48, 49, 64, 65, 80, 97, 200):
+    divisors += [(1 << bits) - 1, 1 << bits, (1 << bits) + 1, (1 << bits) + (1 << (bits // 2)) - 3, int('9' * (bits * 3 // 10))]
+acc = 0
+for b in divisors:
+    for q in (0, 1, 2, 9, 65535, 65536, 2 ** 31 - 1, 2 ** 31, 2 ** 32 - 1, 2 ** 32, 2 ** 33 + 7):
+        for r in (0, 1, b - 1, b // 2):
+            a = q * b + r
+            for x, y in ((a, b), (-a, b), (a, -b), (-a, -b)):
+                for c in str((x // y, x % y, divmod(x, y))):
+                    acc = (acc * 131 + ord(c)) % 1000000007
+print('small quotients', acc)
