@@ -170,6 +170,12 @@ def bench(args, benches):
     lines.append("")
     lines.append("Start-up (`run -c pass` / `-c pass`, median of 21): tarnwick %.4f s, CPython %.4f s, ratio %.2f"
                  % (st_t, st_p, st_t / st_p if st_p > 0 else float("inf")))
+    if args.callgrind:
+        counts = instruction_counts(args)
+        if counts:
+            lines.append("")
+            lines.append("Instructions executed under callgrind (small sizes; the same to within a few hundred from run to run,"
+                         " for comparing commits): " + ", ".join("%s %s: %s" % c for c in counts))
     table = "\n".join(lines)
     print(table)
 
@@ -194,6 +200,22 @@ def bench(args, benches):
     return 0
 
 
+def instruction_counts(args):
+    """(name, size, instructions) from bench/callgrind.sh, or [] without valgrind."""
+    if subprocess.run(["sh", "-c", "command -v valgrind"], capture_output=True).returncode != 0:
+        print("bench: valgrind not found, no instruction counts", file=sys.stderr)
+        return []
+    r = subprocess.run([os.path.join(HERE, "callgrind.sh"), args.tarnwick], capture_output=True, text=True)
+    counts = []
+    for line in r.stdout.splitlines()[1:]:
+        parts = line.split()
+        if len(parts) == 3 and parts[2].isdigit():
+            counts.append((parts[0], parts[1], "{:,}".format(int(parts[2]))))
+    if r.returncode != 0:
+        print("bench: callgrind.sh: %s" % r.stderr.strip()[-300:], file=sys.stderr)
+    return counts
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--rounds", type=int, default=5)
@@ -201,6 +223,8 @@ def main():
     ap.add_argument("--tarnwick", default=os.path.join(ROOT, "build", "tarnwick"))
     ap.add_argument("--python", default="python3")
     ap.add_argument("--check", action="store_true", help="compare checksums at small sizes, no timing")
+    ap.add_argument("--no-callgrind", dest="callgrind", action="store_false",
+                    help="skip the instruction counts under valgrind")
     ap.add_argument("--out", default=os.path.join(HERE, "RESULTS.md"), help="results file ('' for none)")
     args = ap.parse_args()
     benches = BENCHMARKS

@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kDefaultArena = 64 * 1024;
 // The C library arena may grow to this; simulated RAM above it is the
 // test arena.
-constexpr size_t kArenaMax = size_t(256) << 20;
+constexpr size_t kArenaMax = size_t(32) << 20;
 
 std::mutex g_lock;
 tlsf_heap *g_heap;

@@ -20,8 +20,12 @@ struct i2c_msg;
 
 namespace sim {
 
-constexpr uintptr_t kRamBase = 0x48000000u;
-constexpr size_t kRamReserve = size_t(512) << 20;
+// 0x60000000 .. 0x70000000: clear of the program break, below the address
+// sanitizer's shadow (from 0x7fff8000) and above the address where valgrind
+// loads its tools (0x58000000), so instruction counts can be taken.
+constexpr uintptr_t kRamBase = 0x60000000u;
+constexpr size_t kRamReserve = size_t(256) << 20;
+static_assert(kRamBase + kRamReserve <= 0x7fff8000u, "the sanitizer's shadow starts there");
 
 struct RamLayout {
     uintptr_t stack_lo, stack_hi;        // main thread stack
