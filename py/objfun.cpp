@@ -346,7 +346,7 @@ zv_obj_t zv_obj_fun_bc_call(zv_obj_t self_in, size_t n_args, size_t n_kw, const 
     code_state->old_globals = zv_globals_get();
     zv_globals_set(self->context->module.globals);
     // Code without exception handlers needs no protected region of its own.
-    zv_vm_return_kind_t kind = binding.sig.n_exc_stack == 0 ? zv_execute_bytecode_unprotected(code_state)
+    zv_vm_return_kind_t kind = binding.sig.n_exc_stack == 0 ? zv_execute_bytecode_unprotected(code_state, nullptr)
                                                             : zv_execute_bytecode(code_state, ZV_WORD_NULL);
     zv_globals_set(code_state->old_globals);
 

@@ -72,13 +72,15 @@ void zv_setup_code_state(zv_code_state_t *code_state, size_t n_args, size_t n_kw
 // The call slot of bytecode functions (the interpreter calls it directly).
 zv_obj_t zv_obj_fun_bc_call(zv_obj_t self_in, size_t n_args, size_t n_kw, const zv_obj_t *args);
 zv_vm_return_kind_t zv_execute_bytecode(zv_code_state_t *code_state, zv_obj_t inject_exc);
-// For a non-generator activation whose code has no exception handlers (E = 0),
-// with old_globals set and the function's globals current: runs it without a
-// protected region (cheaper than zv_execute_bytecode). An exception passes
-// straight through; on its way it adds the activation's traceback entry and
-// restores old_globals. Returns normally or with an exception in state[0]
-// (an unknown opcode) like zv_execute_bytecode.
-zv_vm_return_kind_t zv_execute_bytecode_unprotected(zv_code_state_t *code_state);
+// For an activation whose code has no exception handlers (E = 0) and that
+// has no exception to throw in, with old_globals set and the function's
+// globals current: runs it without a protected region (cheaper than
+// zv_execute_bytecode). An exception passes straight through; on its way it
+// adds the activation's traceback entry and restores old_globals, and for a
+// generator (gen) finishes it, makes it idle and replaces StopIteration with
+// RuntimeError. Otherwise returns like zv_execute_bytecode (an unknown opcode
+// returns with the exception in state[0]).
+zv_vm_return_kind_t zv_execute_bytecode_unprotected(zv_code_state_t *code_state, struct zv_obj_gen_instance_t *gen);
 
 // The exception stack starts at the first suitably aligned address after the
 // state words (on the host, pointers are wider than object words).

@@ -131,8 +131,50 @@ static zv_obj_t gen_resume_and_raise(zv_obj_t self_in, zv_obj_t send_value, zv_o
     }
 }
 
+zv_obj_t zv_obj_gen_next(zv_obj_t self_in) {
+    zv_obj_gen_instance_t *self = (zv_obj_gen_instance_t *)ZV_OBJ_TO_PTR(self_in);
+    zv_code_state_t *cs = &self->code_state;
+    size_t n_state, n_exc_stack;
+    zv_bc_decode_state_size(cs->fun_bc->bytecode, &n_state, &n_exc_stack);
+    if (cs->ip == nullptr || self->pend_exc != ZV_CONST_NONE || n_exc_stack != 0) {
+        // Finished, running, an exception to throw in, or handlers in the code.
+        return gen_resume_and_raise(self_in, ZV_CONST_NONE, ZV_WORD_NULL, false);
+    }
+    // zv_obj_gen_resume with None sent, for code without handlers: run
+    // without a protected region; an escaping exception finishes the
+    // generator on its way out (see zv_execute_bytecode_unprotected).
+    zv_cstack_check();
+    if (cs->sp >= &cs->state[0]) {
+        *cs->sp = ZV_CONST_NONE;
+    }
+    self->pend_exc = ZV_WORD_NULL;
+    cs->old_globals = zv_globals_get();
+    zv_globals_set(cs->fun_bc->context->module.globals);
+    zv_vm_return_kind_t kind = zv_execute_bytecode_unprotected(cs, self);
+    zv_globals_set(cs->old_globals);
+    self->pend_exc = ZV_CONST_NONE;
+    zv_obj_t ret = *cs->sp;
+    switch (kind) {
+        case ZV_VM_RETURN_YIELD:
+            *cs->sp = ZV_CONST_NONE;
+            return ret;
+        case ZV_VM_RETURN_NORMAL:
+            cs->ip = nullptr;
+            ZV_STATE_THREAD(stop_iteration_arg) = ret == ZV_CONST_NONE ? ZV_WORD_NULL : ret;
+            return ZV_WORD_STOP;
+        default: {
+            cs->ip = nullptr;
+            zv_obj_t exc = cs->state[0];
+            if (zv_obj_exception_match(exc, &zv_type_StopIteration)) {
+                exc = zv_obj_new_exception_msg(&zv_type_RuntimeError, ZV_MSG("generator raised StopIteration"));
+            }
+            nlr_raise(exc);
+        }
+    }
+}
+
 static zv_obj_t gen_instance_iternext(zv_obj_t self_in) {
-    return gen_resume_and_raise(self_in, ZV_CONST_NONE, ZV_WORD_NULL, false);
+    return zv_obj_gen_next(self_in);
 }
 
 static zv_obj_t gen_instance_send(zv_obj_t self_in, zv_obj_t send_value) {

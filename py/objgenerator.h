@@ -22,3 +22,6 @@ extern const zv_obj_type_t zv_type_coro_instance;
 
 zv_vm_return_kind_t zv_obj_gen_resume(zv_obj_t self_in, zv_obj_t send_value, zv_obj_t throw_value,
                                       zv_obj_t *ret_val);
+// The next item (iteration: None sent), or the stop word with
+// stop_iteration_arg set to the return value; raises what escapes.
+zv_obj_t zv_obj_gen_next(zv_obj_t self_in);

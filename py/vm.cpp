@@ -176,23 +176,6 @@ static void vm_get_iter_stack(zv_obj_t *slots) {
     }
 }
 
-// A step of any other iterator, for activations without a protected region
-// of their own: an iterator that ends by raising StopIteration (a __next__
-// method, or a native iterator passing on what a call raised) ends the loop
-// here, as the region's handler would.
-ZV_NOINLINE static zv_obj_t vm_iternext_catching_stop(zv_obj_t iter) {
-    nlr_buf_t nlr;
-    if (nlr_push(&nlr) == 0) {
-        zv_obj_t value = zv_iternext_allow_raise(iter);
-        nlr_pop();
-        return value;
-    }
-    if (zv_obj_exception_match((zv_obj_t)(uintptr_t)nlr.ret_val, &zv_type_StopIteration)) {
-        return ZV_WORD_STOP;
-    }
-    nlr_jump(nlr.ret_val);
-}
-
 // The next item of a generator, as its iternext slot gives it (after the
 // pending check of every iterator step), without the slot dispatch. Never
 // raises StopIteration: a generator that does is turned into RuntimeError.
@@ -201,21 +184,30 @@ static inline zv_obj_t vm_generator_next(zv_obj_t gen) {
         zv_pending_check();
     }
     ZV_STATE_THREAD(stop_iteration_arg) = ZV_WORD_NULL;
-    zv_obj_t ret;
-    switch (zv_obj_gen_resume(gen, ZV_CONST_NONE, ZV_WORD_NULL, &ret)) {
-        case ZV_VM_RETURN_YIELD:
-            return ret;
-        case ZV_VM_RETURN_EXCEPTION:
-            nlr_raise(ret);
-        default:
-            ZV_STATE_THREAD(stop_iteration_arg) = ret == ZV_CONST_NONE ? ZV_WORD_NULL : ret;
-            return ZV_WORD_STOP;
-    }
+    return zv_obj_gen_next(gen);
 }
 
-// One step of the for-loop slots; the stop word when exhausted. May raise
-// (StopIteration only when catch_stop is false).
-static inline zv_obj_t vm_for_iter_step(zv_obj_t *slots, bool catch_stop) {
+static inline bool vm_is_generator(zv_obj_t o) {
+    if (!zv_obj_is_obj(o)) {
+        return false;
+    }
+    const zv_obj_type_t *type = ((const zv_obj_base_t *)ZV_OBJ_TO_PTR(o))->type;
+    return type == &zv_type_gen_instance || type == &zv_type_coro_instance;
+}
+
+// Whether a step of the for-loop slots may end the loop by raising
+// StopIteration: any iterator but the allocation-free loops and generators
+// (an iterator's __next__, or a native one passing on what a call raised).
+static inline bool vm_for_iter_may_raise_stop(const zv_obj_t *slots) {
+    zv_obj_t tag = slots[0];
+    if (zv_obj_is_small_int(tag)) {
+        return false;
+    }
+    return !vm_is_generator(tag == ZV_WORD_NULL ? slots[1] : ZV_OBJ_FROM_PTR(slots));
+}
+
+// One step of the for-loop slots; the stop word when exhausted. May raise.
+static inline zv_obj_t vm_for_iter_step(zv_obj_t *slots) {
     zv_obj_t tag = slots[0];
     if (zv_obj_is_small_int(tag)) {
         switch (ZV_OBJ_SMALL_INT_VALUE(tag)) {
@@ -255,21 +247,32 @@ static inline zv_obj_t vm_for_iter_step(zv_obj_t *slots, bool catch_stop) {
         }
     }
     zv_obj_t iter = tag == ZV_WORD_NULL ? slots[1] : ZV_OBJ_FROM_PTR(slots);
-    if (zv_obj_is_obj(iter)) {
-        const zv_obj_type_t *type = ((const zv_obj_base_t *)ZV_OBJ_TO_PTR(iter))->type;
-        if (type == &zv_type_gen_instance || type == &zv_type_coro_instance) {
-            return vm_generator_next(iter);
-        }
+    if (vm_is_generator(iter)) {
+        return vm_generator_next(iter);
     }
-    return catch_stop ? vm_iternext_catching_stop(iter) : zv_iternext_allow_raise(iter);
+    return zv_iternext_allow_raise(iter);
 }
+
+// vm_run's own return: the activation has reached an instruction whose
+// handling needs its protected region (ip and sp saved at the instruction).
+static constexpr zv_vm_return_kind_t VM_RETURN_NEEDS_REGION = (zv_vm_return_kind_t)3;
 
 // The dispatch loop. Returns how the activation ended; exceptions leave it
 // through the non-local return, to zv_execute_bytecode's region or (when
-// unprotected) past the activation. unprotected: no region of its own, so
-// for loops catch their iterator's StopIteration themselves.
-ZV_NOINLINE static zv_vm_return_kind_t vm_run(zv_code_state_t *code_state, volatile zv_obj_t *inject_exc,
-                                              bool unprotected) {
+// unprotected) past the activation. Unprotected, it stops with
+// VM_RETURN_NEEDS_REGION before a step that may end in StopIteration (for
+// loops over other iterators, delegation to other iterables) so that the
+// rest of the activation runs in a region.
+#if defined(__x86_64__)
+// On the simulator host, handler entry points on 16-byte boundaries keep the
+// dispatch jumps equally fast whatever the sizes of the handlers before them
+// (about 2 KB of padding); on the board, flash is worth more than that.
+#define VM_RUN_ALIGN_HANDLERS __attribute__((optimize("align-labels=16")))
+#else
+#define VM_RUN_ALIGN_HANDLERS
+#endif
+VM_RUN_ALIGN_HANDLERS ZV_NOINLINE static zv_vm_return_kind_t vm_run(zv_code_state_t *code_state,
+                                                                    volatile zv_obj_t *inject_exc, bool unprotected) {
     static const void *const entry_table[256] = {
         &&entry_unknown, &&entry_unknown, &&entry_unknown, &&entry_unknown,  // 0x00
         &&entry_unknown, &&entry_unknown, &&entry_unknown, &&entry_unknown,  // 0x04
@@ -806,7 +809,10 @@ entry_GET_ITER_STACK:
 entry_FOR_ITER: {
     DECODE_UJUMP(exit);
     code_state->sp = sp;
-    zv_obj_t value = vm_for_iter_step(sp - 3, unprotected);
+    if (unprotected && vm_for_iter_may_raise_stop(sp - 3)) {
+        return VM_RETURN_NEEDS_REGION;  // record ip is at this instruction
+    }
+    zv_obj_t value = vm_for_iter_step(sp - 3);
     if (value == ZV_WORD_STOP) {
         sp -= 4;
         ip = exit;
@@ -1006,6 +1012,10 @@ entry_YIELD_VALUE:
     EXC_SYNC();
     return ZV_VM_RETURN_YIELD;
 entry_YIELD_FROM: {
+    if (unprotected && !vm_is_generator(sp[-1])) {
+        code_state->sp = sp;
+        return VM_RETURN_NEEDS_REGION;  // record ip is at this instruction
+    }
     zv_obj_t send_value = POP();
     zv_obj_t throw_value = ZV_WORD_NULL;
     zv_obj_t injected = *inject_exc;
@@ -1289,36 +1299,56 @@ static void vm_add_traceback(const zv_obj_fun_bc_t *fun, const byte *ip, zv_obj_
 
 // Unwinding past an unprotected activation: what its region's handler
 // would have done for an activation with no handlers (the traceback entry),
-// plus the caller's restore of the globals.
+// plus the caller's restore of the globals; for a generator also what its
+// resumption does with an escaping exception (finished, idle, and
+// StopIteration replaced by RuntimeError).
 struct vm_unwind_node_t {
     nlr_jump_callback_node_t callback;  // first: the callback gets its address
     zv_code_state_t *code_state;
+    zv_obj_gen_instance_t *gen;  // null for a function
 };
 
 static void vm_unwind_activation(void *ctx) {
-    zv_code_state_t *code_state = ((vm_unwind_node_t *)ctx)->code_state;
-    // Callbacks run before the jump, while its target is still the innermost region.
-    zv_obj_t exc = (zv_obj_t)(uintptr_t)ZV_STATE_THREAD(nlr_top)->ret_val;
+    const vm_unwind_node_t *node = (const vm_unwind_node_t *)ctx;
+    zv_code_state_t *code_state = node->code_state;
+    // Callbacks run before the jump, while its target is still the innermost
+    // region, whose ret_val is what the catcher will receive.
+    nlr_buf_t *target = ZV_STATE_THREAD(nlr_top);
+    zv_obj_t exc = (zv_obj_t)(uintptr_t)target->ret_val;
     vm_add_traceback(code_state->fun_bc, code_state->ip, exc);
     zv_globals_set(code_state->old_globals);
+    if (node->gen != nullptr) {
+        code_state->ip = nullptr;
+        node->gen->pend_exc = ZV_CONST_NONE;
+        if (zv_obj_exception_match(exc, &zv_type_StopIteration)) {
+            zv_obj_t replaced =
+                zv_obj_new_exception_msg(&zv_type_RuntimeError, ZV_MSG("generator raised StopIteration"));
+            target->ret_val = (void *)(uintptr_t)replaced;
+        }
+    }
 }
 
-zv_vm_return_kind_t zv_execute_bytecode_unprotected(zv_code_state_t *code_state) {
+zv_vm_return_kind_t zv_execute_bytecode_unprotected(zv_code_state_t *code_state, zv_obj_gen_instance_t *gen) {
     zv_assert(code_state->exc_sp_idx == 0);
     static volatile zv_obj_t no_inject = ZV_WORD_NULL;
     // Linked and unlinked as nlr_push_jump_callback/nlr_pop_jump_callback(false)
     // do, inline: this is on every call.
     vm_unwind_node_t node;
     node.code_state = code_state;
+    node.gen = gen;
     node.callback.fun = vm_unwind_activation;
     node.callback.prev = ZV_STATE_THREAD(nlr_jump_callback_top);
     ZV_STATE_THREAD(nlr_jump_callback_top) = &node.callback;
     zv_vm_return_kind_t kind = vm_run(code_state, &no_inject, true);
-    zv_assert(ZV_STATE_THREAD(nlr_jump_callback_top) == &node.callback);
-    ZV_STATE_THREAD(nlr_jump_callback_top) = node.callback.prev;
-    if (kind == ZV_VM_RETURN_NORMAL) {
+    if (kind == VM_RETURN_NEEDS_REGION) {
+        // The rest runs in a region, whose handler also does what the node
+        // would; nothing escapes it, so the node is never run.
+        kind = zv_execute_bytecode(code_state, ZV_WORD_NULL);
+    } else if (kind == ZV_VM_RETURN_NORMAL) {
         vm_background_run();
     }
+    zv_assert(ZV_STATE_THREAD(nlr_jump_callback_top) == &node.callback);
+    ZV_STATE_THREAD(nlr_jump_callback_top) = node.callback.prev;
     return kind;
 }
 

@@ -219,3 +219,62 @@ try:
     loop_fails()
 except ZeroDivisionError as e:
     traceback.print_exception(e, file=sys.stdout)
+
+
+# Loops over other iterators and delegation to other iterables, then an
+# error later in the same activation: one traceback line per activation.
+def after_loop(d):
+    total = 0
+    for k, v in d.items():
+        total += v
+    for v in Countdown(2):
+        total += v
+    return total // (total - total)
+
+
+def delegate_value():
+    got = yield from Countdown(2)
+    return got
+
+
+class Returns:
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        raise StopIteration("the value")
+
+
+def delegating():
+    r1 = yield from Returns()
+    r2 = yield from upto(2)
+    r3 = yield from [7, 8]
+    yield (r1, r2, r3)
+    yield 1 // 0
+
+
+try:
+    after_loop({"a": 1, "b": 2})
+except ZeroDivisionError as e:
+    traceback.print_exception(e, file=sys.stdout)
+print(list(delegate_value()))
+it = delegating()
+print([next(it) for _ in range(5)])
+try:
+    next(it)
+except ZeroDivisionError as e:
+    traceback.print_exception(e, file=sys.stdout)
+print(list(it))
+
+# Throwing into and closing generators that ran without a region so far.
+g = upto(5)
+print(next(g), next(g))
+try:
+    g.throw(KeyError("thrown"))
+except KeyError as e:
+    print("KeyError", e)
+print(list(g))
+g = upto(5)
+print(next(g))
+g.close()
+print(list(g))
