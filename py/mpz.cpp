@@ -650,18 +650,23 @@ static inline mpz_dig_t *new_digits(size_t n) {
     return static_cast<mpz_dig_t *>(m_malloc_without_collect(n * sizeof(mpz_dig_t)));
 }
 
-static void mpz_need_dig(mpz_t *z, size_t need) {
+static void mpz_grow_dig(mpz_t *z, size_t need) {
     if (need < 2) {
         need = 2;
     }
-    if (z->dig == nullptr || z->alloc < need) {
-        zv_check(!z->fixed_dig);  // fixed storage is sized by its owner
-        if (z->dig == nullptr) {
-            z->dig = new_digits(need);
-        } else {
-            z->dig = m_renew(mpz_dig_t, z->dig, z->alloc, need);
-        }
-        z->alloc = need;
+    zv_check(!z->fixed_dig);  // fixed storage is sized by its owner
+    if (z->dig == nullptr) {
+        z->dig = new_digits(need);
+    } else {
+        z->dig = m_renew(mpz_dig_t, z->dig, z->alloc, need);
+    }
+    z->alloc = need;
+}
+
+// Storage for at least need digits (at least 2), keeping the value.
+static inline void mpz_need_dig(mpz_t *z, size_t need) {
+    if (z->dig == nullptr || z->alloc < need || z->alloc < 2) {
+        mpz_grow_dig(z, need);
     }
 }
 
@@ -702,20 +707,14 @@ void mpz_init_from_int(mpz_t *z, zv_int_t val) {
 }
 
 void mpz_init_fixed_from_int(mpz_t *z, mpz_dig_t *dig, size_t alloc, zv_int_t val) {
+    if (alloc >= MPZ_NUM_DIG_FOR_INT) {
+        mpz_init_fixed_from_word(z, dig, val);
+        z->alloc = alloc;
+        return;
+    }
     z->fixed_dig = 1;
     z->alloc = alloc;
     z->dig = dig;
-    if (alloc >= MPZ_NUM_DIG_FOR_INT) {
-        // The common case (a view of a small int for an operation): no loop,
-        // no storage check.
-        static_assert(MPZ_NUM_DIG_FOR_INT * MPZ_DIG_SIZE >= 32, "a machine word fits");
-        const zv_uint_t mag = val < 0 ? 0u - (zv_uint_t)val : (zv_uint_t)val;
-        dig[0] = (mpz_dig_t)mag;
-        dig[1] = (mpz_dig_t)(mag >> kDigBits);
-        z->len = (mag >> kDigBits) != 0 ? 2 : mag != 0 ? 1 : 0;
-        z->neg = val < 0;
-        return;
-    }
     z->neg = 0;
     z->len = 0;
     mpz_set_from_int(z, val);
@@ -1237,6 +1236,14 @@ void mpz_divmod_inpl(mpz_t *dest_quo, mpz_t *dest_rem, const mpz_t *lhs, const m
 }
 
 // ---- Conversions ------------------------------------------------------------------
+
+mpz_dig_t mpz_mod_digit(const mpz_t *z, mpz_dig_t d) {
+    zv_check(d != 0);
+    if ((d & (d - 1)) == 0) {
+        return z->len == 0 ? 0 : (mpz_dig_t)(z->dig[0] & (d - 1));  // a power of two: the low bits
+    }
+    return mpn_mod_digit(z->dig, z->len, d);
+}
 
 zv_int_t mpz_hash(const mpz_t *z) {
     zv_uint_t v = 0;

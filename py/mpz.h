@@ -37,6 +37,19 @@ typedef struct _mpz_t {
 void mpz_init_zero(mpz_t *z);
 void mpz_init_from_int(mpz_t *z, zv_int_t val);
 void mpz_init_fixed_from_int(mpz_t *z, mpz_dig_t *dig, size_t alloc, zv_int_t val);
+// The same for a two-digit buffer, inline: the view of a small int that
+// every operation with a small operand makes.
+static inline void mpz_init_fixed_from_word(mpz_t *z, mpz_dig_t dig[MPZ_NUM_DIG_FOR_INT], zv_int_t val) {
+    static_assert(MPZ_NUM_DIG_FOR_INT * MPZ_DIG_SIZE >= 32, "a machine word fits");
+    const zv_uint_t mag = val < 0 ? 0u - (zv_uint_t)val : (zv_uint_t)val;
+    dig[0] = (mpz_dig_t)mag;
+    dig[1] = (mpz_dig_t)(mag >> MPZ_DIG_SIZE);
+    z->neg = val < 0;
+    z->fixed_dig = 1;
+    z->alloc = MPZ_NUM_DIG_FOR_INT;
+    z->len = (mag >> MPZ_DIG_SIZE) != 0 ? 2 : mag != 0 ? 1 : 0;
+    z->dig = dig;
+}
 void mpz_deinit(mpz_t *z);
 
 mpz_t *mpz_clone(const mpz_t *src);
@@ -69,6 +82,9 @@ void mpz_mul_inpl(mpz_t *dest, const mpz_t *lhs, const mpz_t *rhs);
 void mpz_pow_inpl(mpz_t *dest, const mpz_t *lhs, const mpz_t *rhs);
 // Floor division: the remainder takes the divisor's sign. rhs must be non-zero.
 void mpz_divmod_inpl(mpz_t *dest_quo, mpz_t *dest_rem, const mpz_t *lhs, const mpz_t *rhs);
+
+// |z| modulo the non-zero digit d.
+mpz_dig_t mpz_mod_digit(const mpz_t *z, mpz_dig_t d);
 
 zv_int_t mpz_hash(const mpz_t *z);
 // True and the value when the magnitude is below 2^31.

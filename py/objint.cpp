@@ -26,11 +26,11 @@ struct IntView {
 
 const mpz_t *int_view(zv_obj_t o, IntView *v) {
     if (zv_obj_is_small_int(o)) {
-        mpz_init_fixed_from_int(&v->tmp, v->dig, MPZ_NUM_DIG_FOR_INT, ZV_OBJ_SMALL_INT_VALUE(o));
+        mpz_init_fixed_from_word(&v->tmp, v->dig, ZV_OBJ_SMALL_INT_VALUE(o));
         return &v->tmp;
     }
     if (zv_obj_is_bool(o)) {
-        mpz_init_fixed_from_int(&v->tmp, v->dig, MPZ_NUM_DIG_FOR_INT, o == ZV_CONST_TRUE ? 1 : 0);
+        mpz_init_fixed_from_word(&v->tmp, v->dig, o == ZV_CONST_TRUE ? 1 : 0);
         return &v->tmp;
     }
     if (zv_obj_is_exact_obj_type(o, &zv_type_int)) {
@@ -388,6 +388,16 @@ zv_obj_t zv_obj_int_binary_op(zv_binary_op_t op, zv_obj_t lhs_in, zv_obj_t rhs_i
     }
 
     // Results that always fit a small int need no object at all.
+    if (op == ZV_BINARY_OP_MODULO && !zv_obj_is_obj(rhs_in) && rhs->len == 1) {
+        // A one-digit divisor d: |x| mod |d| in one pass, then the floor
+        // rule (the result takes d's sign).
+        const zv_int_t d = rhs->dig[0];
+        zv_int_t r = mpz_mod_digit(lhs, rhs->dig[0]);
+        if (r != 0 && lhs->neg != rhs->neg) {
+            r = d - r;
+        }
+        return ZV_OBJ_NEW_SMALL_INT(rhs->neg ? -r : r);
+    }
     if (op == ZV_BINARY_OP_MODULO && !zv_obj_is_obj(rhs_in) && rhs->len != 0) {
         // |x % d| < |d| for a small-int (or bool) divisor d.
         mpz_dig_t dig[MPZ_NUM_DIG_FOR_INT];
