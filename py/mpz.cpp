@@ -196,16 +196,35 @@ inline uint64_t mpn_mul_limb(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, ui
     return carry;
 }
 
-// Writes the final carry of a row that ends at digit end of an n-digit
-// product; digits at or past n can only receive zero.
-inline void mpn_put_carry(mpz_dig_t *out, size_t end, size_t n, uint64_t carry) {
-    if (end < n) {
-        out[end] = (mpz_dig_t)carry;
-    }
-    if (end + 1 < n) {
-        out[end + 1] = (mpz_dig_t)(carry >> kDigBits);
+// Writes the final carry (up to ndig digits) of a row that ends at digit end
+// of an n-digit product; digits at or past n can only receive zero.
+inline void mpn_put_carry(mpz_dig_t *out, size_t end, size_t n, uint64_t carry, unsigned ndig = 2) {
+    for (unsigned k = 0; k < ndig && end + k < n; ++k) {
+        out[end + k] = (mpz_dig_t)(carry >> (kDigBits * k));
     }
 }
+
+#if MPN_HAVE_WIDE_MUL
+// out[0 .. alen - 1] += a * m for a 64-bit m; returns the carry out of the top
+// digit (below 2^64, as the row's value is below B^alen (m + 1)).
+inline uint64_t mpn_addmul_limb64(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, uint64_t m) {
+    uint64_t carry = 0;
+    size_t i = 0;
+    // (2^64-1)^2 + 2 (2^64-1) = 2^128 - 1: no overflow.
+    for (; i + 4 <= alen; i += 4) {
+        const mpn_wide_t t = (mpn_wide_t)load_limb64(a + i) * m + load_limb64(out + i) + carry;
+        store_limb64(out + i, (uint64_t)t);
+        carry = (uint64_t)(t >> 64);
+    }
+    mpn_wide_t c = carry;
+    for (; i < alen; ++i) {
+        c += (mpn_wide_t)a[i] * m + out[i];
+        out[i] = (mpz_dig_t)c;
+        c >>= kDigBits;
+    }
+    return (uint64_t)c;
+}
+#endif
 
 // out = a * b; out holds alen + blen digits and aliases neither operand.
 size_t mpn_mul(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t *b, size_t blen) {
@@ -228,6 +247,23 @@ size_t mpn_mul(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t 
     }
     memset(out, 0, n * sizeof(mpz_dig_t));
     const bool yield = blen > kYieldRowsFrom || alen > kYieldRowsFrom * 4;
+#if MPN_HAVE_WIDE_MUL
+    // Schoolbook in rows of one 64-bit limb of b. Row j adds a * b[j .. j + 3]
+    // into out[j ..]; the digits above out[j + alen - 1] are still zero when
+    // it starts, so its carry is stored, not added.
+    for (size_t j = 0; j < blen; j += 4) {
+        uint64_t bj = 0;
+        for (size_t k = 0; k < 4 && j + k < blen; ++k) {
+            bj |= (uint64_t)b[j + k] << (kDigBits * k);
+        }
+        if (bj != 0) {
+            mpn_put_carry(out, j + alen, n, mpn_addmul_limb64(out + j, a, alen, bj), 4);
+        }
+        if (yield) {
+            zv_pending_check();
+        }
+    }
+#else
     // Schoolbook in rows of one 32-bit limb of b: half the rows of digit by
     // digit. Row j adds a * b[j .. j + 1] into out[j ..]; its top two digits
     // are still zero when it starts.
@@ -240,6 +276,7 @@ size_t mpn_mul(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t 
             zv_pending_check();
         }
     }
+#endif
     return mpn_norm(out, n);
 }
 
