@@ -925,6 +925,11 @@ zv_obj_t zv_iternext(zv_obj_t o) {
     zv_cstack_check();
     iternext_take_pending();
     const zv_obj_type_t *type = zv_obj_get_type(o);
+    if (type == &zv_type_gen_instance) {
+        // Native loops over generators (sum, zip, map, ...): the iternext slot, directly.
+        ZV_STATE_THREAD(stop_iteration_arg) = ZV_WORD_NULL;
+        return zv_obj_gen_next(o);
+    }
     zv_iternext_fun_t next = type_get_iternext(type);
     if (next != nullptr) {
         ZV_STATE_THREAD(stop_iteration_arg) = ZV_WORD_NULL;
