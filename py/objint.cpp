@@ -66,15 +66,26 @@ zv_obj_int_t *int_new_obj_dig(size_t ndig) {
     return o;
 }
 
+// Digits a result may hold beyond its length before its block is trimmed
+// (a difference of nearly equal values, a remainder far below its divisor).
+constexpr size_t kTrimSpareDigits = 32;
+
 // Normal form: a result that fits a small int is returned as one, and the
 // object it was computed in (referenced from nowhere else) goes back to the
-// heap at once.
+// heap at once. A result with its digits inside its block gives back the
+// tail its worst case did not need, in place.
 zv_obj_t int_normalise(zv_obj_int_t *o) {
     zv_int_t v;
-    if (o->mpz.len <= MPZ_NUM_DIG_FOR_INT && mpz_as_int_checked(&o->mpz, &v) && ZV_SMALL_INT_FITS(v)) {
-        mpz_deinit(&o->mpz);
+    mpz_t *z = &o->mpz;
+    if (z->len <= MPZ_NUM_DIG_FOR_INT && mpz_as_int_checked(z, &v) && ZV_SMALL_INT_FITS(v)) {
+        mpz_deinit(z);
         m_del_obj(zv_obj_int_t, o);
         return ZV_OBJ_NEW_SMALL_INT(v);
+    }
+    if (z->alloc - z->len >= kTrimSpareDigits && z->dig == reinterpret_cast<mpz_dig_t *>(o + 1)) {
+        if (m_realloc_maybe(o, sizeof(zv_obj_int_t) + z->len * sizeof(mpz_dig_t), false) != nullptr) {
+            z->alloc = z->len;
+        }
     }
     return ZV_OBJ_FROM_PTR(o);
 }

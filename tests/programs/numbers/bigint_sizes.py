@@ -79,3 +79,11 @@ for b in divisors:
                 for c in str((x // y, x % y, divmod(x, y))):
                     acc = (acc * 131 + ord(c)) % 1000000007
 print('small quotients', acc)
+
+# Results far shorter than their operands (differences of nearly equal
+# values), kept alive across later allocations and used again.
+base = 3 ** 2000
+diffs = [(base + (2 ** 700) * k) - base for k in range(1, 6)]
+junk = [base * k for k in range(50)]
+print(diffs[0] == 2 ** 700, sum(diffs) == 15 * 2 ** 700, [(d * 3 + 1) % 1000003 for d in diffs])
+print([str(d)[:12] for d in diffs], [(-d) // 7 % 1000 for d in diffs])
