@@ -31,6 +31,8 @@ EXTRA_STRUCT = [
     b'<hhl\n\x01\x02\x03\x04\x05\x06\x07\x08', b'>q\n' + bytes(8), b'@bBhHiIlLqQ\n' + bytes(64),
     b'3s2x?\nabc\x00\x00\x01', b'!d f e\n' + bytes(14), b'=P\n' + bytes(8), b'10p\n\x03abcdefghi',
     b'<0s\n', b'999999999999999999999b\n', b'I' * 40 + b'\n',
+    # Found: abandoned past an activation that runs without a protected region.
+    b'99999992H\n' + bytes(range(10)) + b'\n\xa6' + bytes(range(12, 29)) + b'9999999999\x1b\x1c\x1d\n',
 ]
 EXTRA_NUMBERS = [
     b'\x0a123', b'\x10 0x1F ', b'\x00inf', b'\x00-nan', b'\x001e-400', b'\x0a1_000', b'\x000b101',
@@ -41,6 +43,7 @@ EXTRA_FORMATS = [
     b'{0}{1!r:>10}{a}{b:^8}{c:.3f}', b'%s %r %d %5.2f %x %o %c %%', b'%(a)s %(b)-5s',
     b'{:,}{:_x}{:#o}{:+e}{:%}', b'{0[1]}{d[0]}{e.x}', b'{:{}}', b'%*.*f', b'{:=^#30,.4g}',
     b'{!}', b'{0:', b'%(', b'%-010.3e', b'{:c}{:n}{:b}',
+    b'{:>4294967297}',  # found: abandoned past an activation without a protected region
 ]
 
 

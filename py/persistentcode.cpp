@@ -348,13 +348,17 @@ bool flow_to(Verifier *v, size_t off, byte *s) {
     return true;
 }
 
-// The floor of a state: how deep code may pop. Handlers that have started
-// pop below their block's base (an async with consumes its manager there),
-// so popping is bounded by the stack alone; what must not happen is a
-// handler or a jump resetting the stack up to a base above the top, onto
-// words already popped: flow_to_handler and flow_jump refuse that.
-size_t st_floor(const Verifier *, byte *) {
-    return 0;
+// The floor of a state: the base of its innermost block (two words lower
+// once a with block's cleanup has taken its __exit__ pair). Code never pops
+// below it, so a handler or jump that resets the stack to a base never
+// lands above words already popped.
+size_t st_floor(const Verifier *v, byte *s) {
+    const StateHead *h = st_head(s);
+    if (h->n_blocks == 0) {
+        return 0;
+    }
+    const Block *b = &st_blocks(v, s)[h->n_blocks - 1];
+    return b->cleaned ? b->base - 2u : b->base;
 }
 
 // Entering the handler of block i with the given two words (or one) on top

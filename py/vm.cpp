@@ -1314,13 +1314,17 @@ static void vm_unwind_activation(void *ctx) {
     // Callbacks run before the jump, while its target is still the innermost
     // region, whose ret_val is what the catcher will receive.
     nlr_buf_t *target = ZV_STATE_THREAD(nlr_top);
+    // A jump without an exception (a host abandoning the whole run) still
+    // finishes a generator on its way out.
     zv_obj_t exc = (zv_obj_t)(uintptr_t)target->ret_val;
-    vm_add_traceback(code_state->fun_bc, code_state->ip, exc);
+    if (exc != ZV_WORD_NULL) {
+        vm_add_traceback(code_state->fun_bc, code_state->ip, exc);
+    }
     zv_globals_set(code_state->old_globals);
     if (node->gen != nullptr) {
         code_state->ip = nullptr;
         node->gen->pend_exc = ZV_CONST_NONE;
-        if (zv_obj_exception_match(exc, &zv_type_StopIteration)) {
+        if (exc != ZV_WORD_NULL && zv_obj_exception_match(exc, &zv_type_StopIteration)) {
             zv_obj_t replaced =
                 zv_obj_new_exception_msg(&zv_type_RuntimeError, ZV_MSG("generator raised StopIteration"));
             target->ret_val = (void *)(uintptr_t)replaced;
