@@ -158,12 +158,12 @@ size_t mpn_sub(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, const mpz_dig_t 
     return mpn_norm(out, alen);
 }
 
-// out[0 .. alen - 1] (+)= a * m for one 32-bit m; returns the carry out of the
-// top digit (below 2^32). With accumulate the product is added to out,
-// otherwise out is just written. out may equal a when not accumulating.
+// out[0 .. alen - 1] (+)= a * m + carry for one 32-bit m and carry; returns
+// the carry out of the top digit (below 2^32). With accumulate the product
+// is added to out, otherwise out is just written. out may equal a when not
+// accumulating.
 template <bool accumulate>
-inline uint64_t mpn_mul_limb(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, uint32_t m) {
-    uint64_t carry = 0;
+inline uint64_t mpn_mul_limb(mpz_dig_t *out, const mpz_dig_t *a, size_t alen, uint32_t m, uint64_t carry = 0) {
     size_t i = 0;
 #if MPN_HAVE_WIDE_MUL
     // (2^64-1)(2^32-1) + (2^64-1) + (2^32-1) = 2^96 - 1: no overflow.
@@ -873,11 +873,13 @@ size_t mpz_set_from_str(mpz_t *z, const char *str, size_t len, bool neg, unsigne
     }
     mpz_need_dig(z, ndig_text * bits_per_char / kDigBits + 2);
     z->len = 0;
-    // Accumulate several characters per multiplication pass.
-    mpz_dig_t chunk_mul;
-    unsigned chunk_chars;
-    mpn_base_chunk(base, &chunk_mul, &chunk_chars);
-    mpz_dbl_dig_t acc = 0, acc_mul = 1;
+    // Accumulate as many characters as a 32-bit multiplier holds per pass
+    // (nine decimal ones).
+    unsigned chunk_chars = 1;
+    for (uint64_t p = base; p * base <= 0xFFFFFFFFu; p *= base) {
+        ++chunk_chars;
+    }
+    uint64_t acc = 0, acc_mul = 1;
     unsigned acc_n = 0;
     // A long digit string costs a pass over the digits per chunk: pending
     // interrupts get a turn now and then (z is a fresh destination, so a
@@ -887,15 +889,14 @@ size_t mpz_set_from_str(mpz_t *z, const char *str, size_t len, bool neg, unsigne
         if (z->len > kYieldRowsFrom && (++flushes & 63) == 0) {
             zv_pending_check();
         }
-        // z = z * acc_mul + acc
-        mpz_dbl_dig_t carry = acc;
-        for (size_t i = 0; i < z->len; ++i) {
-            carry += (mpz_dbl_dig_t)z->dig[i] * acc_mul;
-            z->dig[i] = (mpz_dig_t)carry;
-            carry >>= kDigBits;
-        }
+        // z = z * acc_mul + acc; the carry (below 2^32) becomes the new top.
+        // z stays below the value of all the text, which its storage holds.
+        const uint64_t carry = mpn_mul_limb<false>(z->dig, z->dig, z->len, (uint32_t)acc_mul, acc);
         if (carry != 0) {
             z->dig[z->len++] = (mpz_dig_t)carry;
+            if ((carry >> kDigBits) != 0) {
+                z->dig[z->len++] = (mpz_dig_t)(carry >> kDigBits);
+            }
         }
         acc = 0;
         acc_mul = 1;

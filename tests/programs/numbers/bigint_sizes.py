@@ -87,3 +87,11 @@ diffs = [(base + (2 ** 700) * k) - base for k in range(1, 6)]
 junk = [base * k for k in range(50)]
 print(diffs[0] == 2 ** 700, sum(diffs) == 15 * 2 ** 700, [(d * 3 + 1) % 1000003 for d in diffs])
 print([str(d)[:12] for d in diffs], [(-d) // 7 % 1000 for d in diffs])
+
+# Text to int in several bases, the text long enough for many passes of the
+# parser's character groups, with and without separators.
+for b in (2, 3, 7, 10, 16, 36):
+    s = ''.join('0123456789abcdefghijklmnopqrstuvwxyz'[(i * 7 + 3) % b] for i in range(301))
+    v = int(s, b)
+    print(b, v % 1000000007, v.bit_length(), int(s[:5] + '_' + s[5:], b) == v, int('-' + s.upper(), b) == -v)
+print(int('9' * 2000) + 1 == 10 ** 2000, int('1' + '0' * 500, 16) == 16 ** 500, int('7' * 999) % 99991)
