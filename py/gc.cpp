@@ -51,21 +51,25 @@ static inline void ctb_set(area_t *area, size_t block) {
 static inline void ctb_clear(area_t *area, size_t block) {
     area->gc_collect_table_start[block / BLOCKS_PER_FTB] &= (byte)~(1u << (block % BLOCKS_PER_FTB));
 }
-// Marks blocks [first, last] as tails (the run was free), whole table bytes
-// at a time in the middle.
-static inline void atb_set_tails(area_t *area, size_t first, size_t last) {
+// Sets blocks [first, last] to one kind, whole table bytes at a time in the
+// middle.
+static inline void atb_fill(area_t *area, size_t first, size_t last, unsigned kind) {
     size_t b = first;
     for (; b <= last && b % BLOCKS_PER_ATB != 0; ++b) {
-        atb_set_kind(area, b, AT_TAIL);
+        atb_set_kind(area, b, kind);
     }
     size_t whole = (last + 1 - b) / BLOCKS_PER_ATB;
     if (b <= last && whole != 0) {
-        memset(&area->gc_alloc_table_start[b / BLOCKS_PER_ATB], 0xAA, whole);
+        memset(&area->gc_alloc_table_start[b / BLOCKS_PER_ATB], (int)(kind * 0x55u), whole);
         b += whole * BLOCKS_PER_ATB;
     }
     for (; b <= last; ++b) {
-        atb_set_kind(area, b, AT_TAIL);
+        atb_set_kind(area, b, kind);
     }
+}
+// Marks blocks [first, last] as tails (the run was free).
+static inline void atb_set_tails(area_t *area, size_t first, size_t last) {
+    atb_fill(area, first, last, AT_TAIL);
 }
 static inline size_t area_total_blocks(const area_t *area) {
     return area->gc_alloc_table_byte_len * BLOCKS_PER_ATB;
@@ -78,6 +82,57 @@ static inline size_t ptr_block(const area_t *area, const void *ptr) {
 }
 static inline area_t *first_area(void) {
     return &ZV_STATE_MEM(area);
+}
+
+// Eight allocation-table bytes (32 blocks), read without alignment.
+static inline uint64_t atb_word(const byte *p) {
+    uint64_t w;
+    memcpy(&w, p, sizeof(w));
+    return w;
+}
+constexpr uint64_t kAtbLowBits = 0x5555555555555555ull;
+
+// Length of the run of blocks of one kind that starts at `from`, counting
+// at most `limit` blocks: table bytes and words of that kind are skipped
+// whole, so long allocations are measured without a step per block.
+static size_t atb_run_length(const area_t *area, size_t from, unsigned kind, size_t limit) {
+    const size_t total = area_total_blocks(area);
+    const size_t end = limit < total - from ? from + limit : total;
+    const byte *atb = area->gc_alloc_table_start;
+    const byte fill = (byte)(kind * 0x55u);
+    size_t b = from;
+    while (b < end && b % BLOCKS_PER_ATB != 0) {
+        if (atb_get_kind(area, b) != kind) {
+            return b - from;
+        }
+        ++b;
+    }
+    if (b == end) {
+        return b - from;
+    }
+    // b is at a table-byte boundary now.
+    size_t i = b / BLOCKS_PER_ATB;
+    const size_t end_atb = end / BLOCKS_PER_ATB;
+    while (i + 8 <= end_atb && atb_word(atb + i) == fill * 0x0101010101010101ull) {
+        i += 8;
+    }
+    while (i < end_atb && atb[i] == fill) {
+        ++i;
+    }
+    b = i * BLOCKS_PER_ATB;
+    while (b < end && atb_get_kind(area, b) == kind) {
+        ++b;
+    }
+    return b - from;
+}
+
+// Blocks of the allocation whose head is at `block` (head and tails).
+static inline size_t alloc_length(const area_t *area, size_t block) {
+    const size_t next = block + 1;
+    if (next >= area_total_blocks(area) || atb_get_kind(area, next) != AT_TAIL) {
+        return 1;  // most objects
+    }
+    return 1 + atb_run_length(area, next, AT_TAIL, SIZE_MAX);
 }
 
 // ---- Areas -------------------------------------------------------------------------
@@ -349,14 +404,6 @@ static bool gc_try_add_heap(size_t n_blocks) {
     return true;
 }
 
-// Eight allocation-table bytes (32 blocks), read without alignment.
-static inline uint64_t atb_word(const byte *p) {
-    uint64_t w;
-    memcpy(&w, p, sizeof(w));
-    return w;
-}
-constexpr uint64_t kAtbLowBits = 0x5555555555555555ull;
-
 // Marks [start_block, end_block] of area as a new allocation and returns it.
 static void *take_run(area_t *area, size_t start_block, size_t end_block, unsigned alloc_flags) {
     const size_t n_blocks = end_block - start_block + 1;
@@ -540,14 +587,10 @@ void *gc_alloc(size_t n_bytes, unsigned alloc_flags) {
 // Frees the allocation at block of area (head and tails); returns its length.
 static size_t free_blocks(area_t *area, size_t block) {
     ftb_clear(area, block);
-    atb_set_kind(area, block, AT_FREE);
-    size_t total = area_total_blocks(area);
-    size_t b = block + 1;
-    for (; b < total && atb_get_kind(area, b) == AT_TAIL; ++b) {
-        atb_set_kind(area, b, AT_FREE);
-    }
-    count_blocks_given_back(b - block);
-    return b - block;
+    const size_t n = alloc_length(area, block);
+    atb_fill(area, block, block + n - 1, AT_FREE);
+    count_blocks_given_back(n);
+    return n;
 }
 
 void gc_free(void *ptr) {
@@ -582,12 +625,7 @@ size_t gc_nbytes(const void *ptr) {
     if (kind != AT_HEAD && kind != AT_MARK) {
         return 0;
     }
-    size_t n = 1;
-    size_t total = area_total_blocks(area);
-    while (block + n < total && atb_get_kind(area, block + n) == AT_TAIL) {
-        ++n;
-    }
-    return n * BYTES_PER_BLOCK;
+    return alloc_length(area, block) * BYTES_PER_BLOCK;
 }
 
 void *gc_realloc(void *ptr, size_t n_bytes, bool allow_move) {
@@ -607,26 +645,14 @@ void *gc_realloc(void *ptr, size_t n_bytes, bool allow_move) {
     zv_check(atb_get_kind(area, block) == AT_HEAD);
 
     size_t want = (n_bytes + BYTES_PER_BLOCK - 1) / BYTES_PER_BLOCK;
-    size_t total = area_total_blocks(area);
-    size_t have = 1;
-    while (block + have < total && atb_get_kind(area, block + have) == AT_TAIL) {
-        ++have;
-    }
-    size_t n_free = 0;
-    for (size_t b = block + have; b < total && have + n_free < want; ++b) {
-        if (atb_get_kind(area, b) != AT_FREE) {
-            break;
-        }
-        ++n_free;
-    }
+    size_t have = alloc_length(area, block);
+    size_t n_free = want > have ? atb_run_length(area, block + have, AT_FREE, want - have) : 0;
 
     if (want == have) {
         return ptr;
     }
     if (want < have) {
-        for (size_t b = block + want; b < block + have; ++b) {
-            atb_set_kind(area, b, AT_FREE);
-        }
+        atb_fill(area, block + want, block + have - 1, AT_FREE);
         count_blocks_given_back(have - want);
         if (area != ZV_STATE_MEM(gc_last_free_area)) {
             ZV_STATE_MEM(gc_last_free_area) = first_area();
@@ -638,9 +664,7 @@ void *gc_realloc(void *ptr, size_t n_bytes, bool allow_move) {
         return ptr;
     }
     if (have + n_free >= want) {
-        for (size_t b = block + have; b < block + want; ++b) {
-            atb_set_kind(area, b, AT_TAIL);
-        }
+        atb_set_tails(area, block + have, block + want - 1);
         count_blocks_taken(want - have);
         if (block + want > area->gc_last_used_block) {
             // One past the end at most; the spare table byte absorbs it.
@@ -688,12 +712,8 @@ static inline area_t *candidate(uintptr_t word, size_t *block_out) {
 static void gc_mark_subtree(area_t *area, size_t block) {
     size_t sp = 0;
     for (;;) {
-        size_t total = area_total_blocks(area);
-        size_t n_blocks = 1;
-        while (block + n_blocks < total && atb_get_kind(area, block + n_blocks) == AT_TAIL) {
-            ++n_blocks;
-        }
-        zv_check(block + n_blocks <= total);
+        const size_t n_blocks = alloc_length(area, block);
+        zv_check(block + n_blocks <= area_total_blocks(area));
         if (ctb_get(area, block)) {
             const uint32_t *words = (const uint32_t *)block_ptr(area, block);
             size_t n_words = n_blocks * BYTES_PER_BLOCK / sizeof(uint32_t);

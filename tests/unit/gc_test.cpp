@@ -208,6 +208,38 @@ __attribute__((noinline)) void set_interior_root(const hidden_ptr &h, size_t off
     ZV_STATE_VM(cwd_path) = ZV_OBJ_FROM_PTR((byte *)h.get() + offset);
 }
 
+// Growing in place measures the free run after an allocation: every table
+// alignment of its end, every gap before the next allocation, every step.
+GC_TEST_F(GcTest, ReallocGrowsInPlaceExactlyIntoTheGap) {
+    for (size_t shift = 0; shift < 4; ++shift) {
+        for (size_t have = 1; have <= 6; ++have) {
+            for (size_t gap = 0; gap <= 9; ++gap) {
+                for (size_t grow = 1; grow <= 11; ++grow) {
+                    gc_collect();
+                    byte *pad = shift ? (byte *)gc_alloc(shift * 16, 0) : nullptr;
+                    byte *a = (byte *)gc_alloc(have * 16, 0);
+                    byte *hole = gap ? (byte *)gc_alloc(gap * 16, 0) : nullptr;
+                    byte *guard = (byte *)gc_alloc(16, 0);
+                    ASSERT_EQ(guard, a + (have + gap) * 16);
+                    gc_free(hole);
+                    void *r = gc_realloc(a, (have + grow) * 16, false);
+                    if (grow <= gap) {
+                        ASSERT_EQ(r, a) << shift << " " << have << " " << gap << " " << grow;
+                        ASSERT_EQ(gc_nbytes(a), (have + grow) * 16);
+                    } else {
+                        ASSERT_EQ(r, nullptr) << shift << " " << have << " " << gap << " " << grow;
+                        ASSERT_EQ(gc_nbytes(a), have * 16);
+                    }
+                    ASSERT_EQ(gc_nbytes(guard), 16u);
+                    gc_free(guard);
+                    gc_free(a);
+                    gc_free(pad);
+                }
+            }
+        }
+    }
+}
+
 GC_TEST_F(GcTest, UnreachableFreedReachableKeptInteriorIgnored) {
     hidden_ptr dead_head, dead_tail, live_head, live_tail, big;
     make_chain(&dead_head, &dead_tail, 5);
