@@ -1420,7 +1420,14 @@ size_t mpz_as_str_inpl(const mpz_t *z, unsigned base, const char *prefix, char b
             chunk_chars = 9;
         }
 #endif
+        // A long number costs a pass over its digits per step: pending
+        // interrupts get a turn now and then (the copy and the text are the
+        // caller's scratch, so a raise leaves nothing half-changed in use).
+        unsigned passes = 0;
         while (tlen != 0) {
+            if (tlen > kYieldRowsFrom && (++passes & 63) == 0) {
+                zv_pending_check();
+            }
             uint32_t r;
             if (base != 10) {
                 r = mpn_divmod_digit(t, t, tlen, chunk_dig);

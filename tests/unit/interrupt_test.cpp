@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         "x = 7 ** 700000\ny = x * x\n",
         "y = 3 ** 5000000\n",
         "x = 7 ** 300000\ns = str(x)\n",
+        "x = 1 << 4000000\ns = str(x)\n",
         "n = int('7' * 1000000)\n",
         // Native iteration over a long range.
         "sum(range(1 << 30))\n",
