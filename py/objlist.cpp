@@ -614,7 +614,8 @@ static ZV_DEFINE_CONST_DICT(list_locals_dict, list_locals_dict_table);
 ZV_DEFINE_CONST_OBJ_TYPE(
     zv_type_list,
     ZV_QSTR_list,
-    ZV_TYPE_FLAG_JSON_PRINTABLE,
+    // Subscription keeps no reference to a slice it is given.
+    ZV_TYPE_FLAG_JSON_PRINTABLE | ZV_TYPE_FLAG_STACK_SLICE_OK,
     make_new, list_make_new,
     print, list_print,
     unary_op, list_unary_op,

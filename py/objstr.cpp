@@ -2213,7 +2213,9 @@ static_assert(ZV_ARRAY_SIZE(zv_str_bytes_locals_table) == ZV_STR_LOCALS_LEN);
 STR_LOCALS_RUN(str_locals_dict, ZV_STR_LOCALS_FIND, ZV_STR_LOCALS_LEN - ZV_STR_LOCALS_FIND);
 STR_LOCALS_RUN(bytes_locals_dict, ZV_STR_LOCALS_HEX, ZV_STR_LOCALS_ISLOWER + 1 - ZV_STR_LOCALS_HEX);
 
-ZV_DEFINE_CONST_OBJ_TYPE(zv_type_str, ZV_QSTR_str, ZV_TYPE_FLAG_JSON_PRINTABLE | ZV_TYPE_ITER_SLOT_GETITER,
+// str and bytes subscription keeps no reference to a slice it is given.
+ZV_DEFINE_CONST_OBJ_TYPE(zv_type_str, ZV_QSTR_str,
+                         ZV_TYPE_FLAG_JSON_PRINTABLE | ZV_TYPE_ITER_SLOT_GETITER | ZV_TYPE_FLAG_STACK_SLICE_OK,
                          make_new, str_make_new,
                          print, str_print,
                          unary_op, str_unary_op,
@@ -2223,7 +2225,7 @@ ZV_DEFINE_CONST_OBJ_TYPE(zv_type_str, ZV_QSTR_str, ZV_TYPE_FLAG_JSON_PRINTABLE |
                          buffer, str_get_buffer,
                          locals_dict, &str_locals_dict);
 
-ZV_DEFINE_CONST_OBJ_TYPE(zv_type_bytes, ZV_QSTR_bytes, ZV_TYPE_ITER_SLOT_GETITER,
+ZV_DEFINE_CONST_OBJ_TYPE(zv_type_bytes, ZV_QSTR_bytes, ZV_TYPE_ITER_SLOT_GETITER | ZV_TYPE_FLAG_STACK_SLICE_OK,
                          make_new, bytes_make_new,
                          print, str_print,
                          unary_op, str_unary_op,

@@ -260,7 +260,8 @@ static ZV_DEFINE_CONST_DICT(tuple_locals_dict, tuple_locals_dict_table);
 ZV_DEFINE_CONST_OBJ_TYPE(
     zv_type_tuple,
     ZV_QSTR_tuple,
-    ZV_TYPE_FLAG_JSON_PRINTABLE,
+    // Subscription keeps no reference to a slice it is given.
+    ZV_TYPE_FLAG_JSON_PRINTABLE | ZV_TYPE_FLAG_STACK_SLICE_OK,
     make_new, tuple_make_new,
     print, zv_obj_tuple_print,
     unary_op, zv_obj_tuple_unary_op,

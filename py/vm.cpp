@@ -857,8 +857,9 @@ entry_BUILD_SLICE: {
     if (n == 3) {
         step = POP();
     }
-    if ((*ip == ZV_BC_LOAD_SUBSCR || *ip == ZV_BC_STORE_SUBSCR) && zv_obj_is_obj(sp[-2]) &&
-        (zv_obj_get_type(sp[-2])->flags & ZV_TYPE_FLAG_STACK_SLICE_OK)) {
+    if ((*ip == ZV_BC_LOAD_SUBSCR || *ip == ZV_BC_STORE_SUBSCR) &&
+        (zv_obj_is_qstr(sp[-2]) ||
+         (zv_obj_is_obj(sp[-2]) && (zv_obj_get_type(sp[-2])->flags & ZV_TYPE_FLAG_STACK_SLICE_OK)))) {
         // The slice lives only for the subscription: build it in this frame.
         zv_obj_slice_t slice = {{&zv_type_slice}, sp[-1], sp[0], step};
         zv_obj_t slice_obj = ZV_OBJ_FROM_PTR(&slice);
