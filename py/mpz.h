@@ -5,11 +5,13 @@
 //   top digit (dig[len-1]) is never 0; len 0 is the value 0, which is never
 //   negative.
 // - fixed_dig: the digit storage belongs to the caller (for example a
-//   two-digit buffer on the stack) and must never grow.
+//   two-digit buffer on the stack, or the digits inside an int object's own
+//   block) and must never grow; it must hold the operation's worst case.
 // - Every in-place operation allows the destination to be one of the operands.
 // - Storage comes from the collected heap (m_new/m_renew); a long
-//   multiplication gives background work a turn once per row, and may raise a
-//   pending exception there.
+//   multiplication gives background work a turn once per row, long text
+//   conversions and parses every 64 passes, and may raise a pending
+//   exception there (the operands are left intact).
 #pragma once
 
 #include "py/misc.h"
