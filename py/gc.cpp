@@ -126,6 +126,26 @@ static size_t atb_run_length(const area_t *area, size_t from, unsigned kind, siz
     return b - from;
 }
 
+// Free blocks directly before block `end`, counting at most `limit`.
+static size_t atb_free_run_before(const area_t *area, size_t end, size_t limit) {
+    const size_t stop = end > limit ? end - limit : 0;
+    const byte *atb = area->gc_alloc_table_start;
+    size_t b = end;
+    while (b > stop && b % BLOCKS_PER_ATB != 0) {
+        if (atb_get_kind(area, b - 1) != AT_FREE) {
+            return end - b;
+        }
+        --b;
+    }
+    while (b >= stop + BLOCKS_PER_ATB && atb[b / BLOCKS_PER_ATB - 1] == 0) {
+        b -= BLOCKS_PER_ATB;
+    }
+    while (b > stop && atb_get_kind(area, b - 1) == AT_FREE) {
+        --b;
+    }
+    return end - b;
+}
+
 // Blocks of the allocation whose head is at `block` (head and tails).
 static inline size_t alloc_length(const area_t *area, size_t block) {
     const size_t next = block + 1;
@@ -237,15 +257,16 @@ static bool area_before(const area_t *a, const area_t *b) {
 // long enough for every class before this free, so it lay after every hint
 // and the measured start, though not its true start, is a safe bound.
 static void run_hints_note_free(area_t *area, size_t first, size_t n) {
-    const size_t total = area_total_blocks(area);
-    size_t b = first;
-    while (b > 0 && first - b < kRunMeasureCap && atb_get_kind(area, b - 1) == AT_FREE) {
-        --b;
+    bool any = false;
+    for (size_t k = 0; k < ZV_GC_RUN_HINTS && !any; ++k) {
+        any = ZV_STATE_MEM(gc_run_hint_area)[k] != nullptr;
     }
-    size_t e = first + n;
-    while (e < total && e - b < kRunMeasureCap && atb_get_kind(area, e) == AT_FREE) {
-        ++e;
+    if (!any) {
+        return;  // every search starts at the front anyway (after a sweep)
     }
+    const size_t before = atb_free_run_before(area, first, kRunMeasureCap);
+    const size_t b = first - before;
+    const size_t e = first + n + atb_run_length(area, first + n, AT_FREE, kRunMeasureCap);
     const size_t run = e - b;
     const size_t atb = b / BLOCKS_PER_ATB;
     for (size_t k = 0; k < ZV_GC_RUN_HINTS && (kRunHintMin[k] <= run || run >= kRunMeasureCap); ++k) {
