@@ -33,6 +33,19 @@ zv_obj_t zv_make_function_from_proto_fun(const zv_raw_code_t *rc, const zv_modul
         zv_assert(def_args[0] == ZV_WORD_NULL || zv_obj_is_type(def_args[0], &zv_type_tuple));
         zv_assert(def_args[1] == ZV_WORD_NULL || zv_obj_is_type(def_args[1], &zv_type_dict));
     }
+    // Argument binding reads the defaults by the code's signature: the
+    // values given must be exactly what it describes. The compiler always
+    // makes them so; a compiled file need not (the loader cannot know a
+    // default tuple's length).
+    zv_bc_signature_t sig;
+    zv_bc_decode_signature(rc->fun_data, &sig);
+    const size_t n_def_pos = def_args != nullptr && def_args[0] != ZV_WORD_NULL
+                                 ? ((const zv_obj_tuple_t *)ZV_OBJ_TO_PTR(def_args[0]))->len
+                                 : 0;
+    const bool has_def_kw = def_args != nullptr && def_args[1] != ZV_WORD_NULL;
+    if (n_def_pos != sig.n_def_pos_args || has_def_kw != ((sig.scope_flags & ZV_SCOPE_FLAG_DEFKWARGS) != 0)) {
+        zv_raise_ValueError(ZV_MSG("incompatible .zvy file"));
+    }
     zv_obj_t fun = zv_obj_new_fun_bc(def_args, rc->fun_data, context, rc->children);
     if (rc->is_async) {
         ((zv_obj_base_t *)ZV_OBJ_TO_PTR(fun))->type = &zv_type_coro_wrap;

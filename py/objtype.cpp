@@ -982,6 +982,11 @@ ZV_DEFINE_CONST_OBJ_TYPE(zv_type_super, ZV_QSTR_super, ZV_TYPE_FLAG_NONE,
                          attr, super_attr);
 
 void zv_obj_super_load_method(qstr attr, zv_obj_t *dest) {
+    // The class word comes from the caller's __class__ cell (or, in a
+    // compiled file, from anywhere): the lookup treats it as a type.
+    if (!zv_obj_is_type(dest[1], &zv_type_type)) {
+        zv_raise_TypeError(ZV_MSG("first argument to super() must be type"));
+    }
     zv_obj_super_t super = {{&zv_type_super}, dest[1], dest[2]};
     zv_load_method(ZV_OBJ_FROM_PTR(&super), attr, dest);
 }

@@ -162,7 +162,10 @@ def main():
             with open(os.path.join(root, name + '.zvy'), 'wb') as f:
                 f.write(data)
             rc, out, err = run(args.tarnwick, root, name)
-            if rc in (0, 1) and 'internal error' not in err:
+            # A sanitizer report ("runtime error:" from UBSan) counts as a
+            # crash even when the build lets the run go on.
+            if rc in (0, 1) and 'internal error' not in err and 'runtime error:' not in err \
+                    and 'Sanitizer' not in err:
                 passed += 1
             else:
                 print('FAIL %s: status %d, errors %r' % (entry, rc, err[-300:]))
