@@ -232,6 +232,11 @@ zv_obj_t apply_get(zv_obj_t member, zv_obj_t instance, zv_obj_t owner) {
 // super().__init__(...) of a native base: builds the native part from the
 // positional and keyword arguments given (dict(**kw), for instance).
 static zv_obj_t native_base_init_wrapper(size_t n_args, const zv_obj_t *args, zv_map_t *kw_args) {
+    // Reached as super().__init__ bound to an instance, but callable with
+    // anything by code that got hold of it.
+    if (!is_instance_of_user_class(args[0])) {
+        zv_raise_TypeError(nullptr);
+    }
     zv_obj_instance_t *self = (zv_obj_instance_t *)ZV_OBJ_TO_PTR(args[0]);
     const zv_obj_type_t *native = native_base_of(self->base.type);
     if (native == nullptr) {
