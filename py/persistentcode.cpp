@@ -10,6 +10,7 @@
 #include "py/objtuple.h"
 #include "py/parsenum.h"
 #include "py/runtime.h"
+#include "py/unicode.h"
 
 // Static qstrs are the first 217 numbers: fixed for every build.
 #define ZV_ZVY_NUM_STATIC_QSTRS (217)
@@ -1228,6 +1229,11 @@ void zv_raw_code_load(zv_reader_t *reader, zv_compiled_module_t *cm) {
                 raise_incompatible();
             }
             byte *text = read_text(&ld, n);
+            // Names double as str constants, and str text is always valid
+            // UTF-8 (the string methods step by its sequences).
+            if (!unicode_encoding_check(ZV_ENCODING_UTF8, text, n)) {
+                raise_incompatible();
+            }
             const qstr q = qstr_from_strn((const char *)text, n);
             m_del(byte, text, n + 1);
             if (q > 0xFFFF) {
