@@ -18,6 +18,7 @@ import datetime
 import math
 import os
 import platform
+import shutil
 import statistics
 import subprocess
 import sys
@@ -202,7 +203,7 @@ def bench(args, benches):
 
 def instruction_counts(args):
     """(name, size, instructions) from bench/callgrind.sh, or [] without valgrind."""
-    if subprocess.run(["sh", "-c", "command -v valgrind"], capture_output=True).returncode != 0:
+    if shutil.which("valgrind") is None:
         print("bench: valgrind not found, no instruction counts", file=sys.stderr)
         return []
     r = subprocess.run([os.path.join(HERE, "callgrind.sh"), args.tarnwick], capture_output=True, text=True)

@@ -201,7 +201,7 @@ enum StackTag : byte {
     TAG_EXC,    // None or the exception a handler received
     TAG_INT,    // a copy of a marker word: a small int, an ordinary object
     TAG_FALSE,  // False: whether a small int matches an exception class
-    TAG_DEST,   // the destination carried by a jump marker (raw)
+    TAG_DEST,   // the destination carried by a jump marker (a small int: its bytecode offset)
     TAG_RET,    // the value carried by a return marker
     TAG_MARK_JUMP,
     TAG_MARK_RET,
